@@ -1,0 +1,23 @@
+#pragma once
+// Durations as signed 64-bit counts of nanoseconds, with the text forms users type and read.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace korvane {
+
+using Duration = std::chrono::nanoseconds;
+
+// Parses an optionally signed sequence of decimal numbers, each with an optional fraction and a unit
+// among ns, us, µs, ms, s, m, h ("90s", "1.5h", "1h30m", "-5s"); "0" alone is allowed. The error
+// texts are those of the duration parser users know, for example: time: invalid duration "abc".
+Result<Duration> parseDuration(std::string_view text);
+
+// Hours, minutes and seconds as in 1h30m0s, 1m10s, 55s; fractions of a second as in 1.5s, 100ms,
+// 2µs; "0" for zero.
+std::string durationText(Duration d);
+
+}  // namespace korvane
