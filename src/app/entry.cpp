@@ -1,0 +1,20 @@
+#include "app/entry.h"
+
+#include "app/dispatch_table.h"
+#include "base/exit.h"
+#include "host/start.h"
+#include "options/startup_values.h"
+#include "shell/multi_cmd.h"
+
+namespace korvane::app {
+
+void entry(int argc, char** argv) {
+  options::initStartupValues();
+  // Lives for the whole process and is never destroyed: the worker thread may still use it while the
+  // process ends.
+  auto* cmd = new MultiCmd(&buildDispatchTable);
+  host::Start(*cmd, argc, argv);
+  exitProcess(0);
+}
+
+}  // namespace korvane::app

@@ -1,0 +1,28 @@
+#pragma once
+// Values the options rest on that are fixed once per process: the verbose default and the English
+// help texts of the service-endpoint and phase options.
+#include <string>
+#include <string_view>
+
+#include "base/duration.h"
+#include "shell/multi_cmd.h"
+
+namespace korvane::options {
+
+// Reads CF_TRACE once; the program entry calls it at start.
+void initStartupValues();
+// The verbose default computed at start.
+bool getDebugFlagDefault();
+
+// Help texts built with the English catalogue, whatever locale the run chooses later.
+const std::string& serviceEndpointHelp();
+const std::string& phaseHelp();
+
+// Switches the trace output from the verbose value: a value that differs from the default shows the
+// deprecation message and decides; otherwise CF_TRACE decides.
+void handleDebugTrace(const MultiCmd& cmd, bool boolDebugFlag);
+
+// Parses a duration known to be valid; otherwise writes the error line and ends the process.
+Duration newDuration(std::string_view durationAsString);
+
+}  // namespace korvane::options
