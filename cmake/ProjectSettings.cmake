@@ -27,6 +27,10 @@ endfunction()
 # korvane_test(NAME SOURCES ... DEPS ...): one GoogleTest executable registered with ctest.
 function(korvane_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  # The ThreadSanitizer build only builds and runs the tests of code with threads.
+  if(KORVANE_THREAD_TESTS_ONLY AND NOT "threads" IN_LIST ARG_LABELS)
+    return()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE korvane_settings ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
