@@ -1,0 +1,145 @@
+#include "json/writer.h"
+
+namespace korvane::json {
+namespace {
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are not valid UTF-8.
+std::size_t validRuneLength(std::string_view s, std::size_t i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  auto cont = [&](std::size_t k) {
+    return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+  };
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    return cont(1) ? 2 : 0;
+  }
+  if (b0 >= 0xE0 && b0 <= 0xEF) {
+    if (!cont(1) || !cont(2)) {
+      return 0;
+    }
+    const auto b1 = static_cast<unsigned char>(s[i + 1]);
+    if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F)) {
+      return 0;  // overlong form or surrogate
+    }
+    return 3;
+  }
+  if (b0 >= 0xF0 && b0 <= 0xF4) {
+    if (!cont(1) || !cont(2) || !cont(3)) {
+      return 0;
+    }
+    const auto b1 = static_cast<unsigned char>(s[i + 1]);
+    if ((b0 == 0xF0 && b1 < 0x90) || (b0 == 0xF4 && b1 > 0x8F)) {
+      return 0;
+    }
+    return 4;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void appendQuoted(std::string& out, std::string_view text) {
+  static const char* const hex = "0123456789abcdef";
+  out += '"';
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+          } else {
+            out += static_cast<char>(c);
+          }
+      }
+      ++i;
+      continue;
+    }
+    const std::size_t n = validRuneLength(text, i);
+    if (n == 0) {
+      out += "\\ufffd";
+      ++i;
+      continue;
+    }
+    // U+2028 LINE SEPARATOR and U+2029 PARAGRAPH SEPARATOR: E2 80 A8 / E2 80 A9.
+    if (n == 3 && c == 0xE2 && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8) {
+      out += (static_cast<unsigned char>(text[i + 2]) == 0xA8) ? "\\u2028" : "\\u2029";
+    } else {
+      out.append(text.substr(i, n));
+    }
+    i += n;
+  }
+  out += '"';
+}
+
+void Writer::beforeValue() {
+  if (afterKey_) {
+    afterKey_ = false;
+    return;
+  }
+  if (!first_.empty()) {
+    if (!first_.back()) {
+      out_ += ',';
+    }
+    first_.back() = false;
+  }
+}
+
+void Writer::beginObject() {
+  beforeValue();
+  out_ += '{';
+  first_.push_back(true);
+}
+
+void Writer::endObject() {
+  out_ += '}';
+  first_.pop_back();
+}
+
+void Writer::beginArray() {
+  beforeValue();
+  out_ += '[';
+  first_.push_back(true);
+}
+
+void Writer::endArray() {
+  out_ += ']';
+  first_.pop_back();
+}
+
+void Writer::key(std::string_view name) {
+  beforeValue();
+  appendQuoted(out_, name);
+  out_ += ':';
+  afterKey_ = true;
+}
+
+void Writer::string(std::string_view text) {
+  beforeValue();
+  appendQuoted(out_, text);
+}
+
+void Writer::number(std::int64_t n) {
+  beforeValue();
+  out_ += std::to_string(n);
+}
+
+void Writer::boolean(bool b) {
+  beforeValue();
+  out_ += b ? "true" : "false";
+}
+
+void Writer::null() {
+  beforeValue();
+  out_ += "null";
+}
+
+}  // namespace korvane::json
