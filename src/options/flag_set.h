@@ -30,6 +30,8 @@ class FlagSet {
  public:
   explicit FlagSet(std::string name);
 
+  // Defining a name twice, or a shorthand for an undefined name, is a mistake in the command's code:
+  // it writes the reason to standard error and ends the process with status 1.
   void BoolVar(const std::string& name, bool defaultValue, const std::string& usage);
   void StringVar(const std::string& name, const std::string& defaultValue, const std::string& usage);
   void DurationVar(const std::string& name, Duration defaultValue, const std::string& usage);
@@ -38,9 +40,12 @@ class FlagSet {
   void Shorthand(const std::string& shortName, const std::string& longName,
                  const std::string* usageOverride = nullptr);
 
-  // Parses the arguments. On a parser error writes the error text (not for a help request) and the
-  // usage listing to standard error, and returns the error whose text is the parser's message,
-  // for example "flag provided but not defined: -x".
+  // Parses the arguments: "-name", "--name", "-name=value"; a boolean takes only "=value", a text or
+  // duration option "=value" or else the next argument; "--" ends the options and is consumed, a
+  // plain argument or "-" alone ends them and is left over; the last value given wins. On a parser
+  // error writes the error text and a line break (not for a help request) and the usage listing to
+  // standard error, and returns the error whose text is the parser's message, for example
+  // "flag provided but not defined: -x"; Args() then holds the arguments not yet looked at.
   MaybeError Parse(const std::vector<std::string>& arguments);
 
   // Arguments left over after the options.
@@ -60,12 +65,17 @@ class FlagSet {
   // for text options), ": ", usage, line break.
   std::string DefaultsListing() const;
 
+  // What a parser error is followed by on standard error: "Usage of <name>:" (or "Usage:" for a set
+  // without a name), a line break and the defaults listing.
+  std::string UsageListing() const;
+
  private:
   struct Impl;
   std::shared_ptr<Impl> impl_;
 };
 
-// Go's %q of a text: double quotes with escapes.
+// A text in double quotes with escapes: \" and \\, \n-style escapes for control characters, \xNN for
+// other control bytes and invalid UTF-8, \uNNNN or \UNNNNNNNN for characters that are not printable.
 std::string quote(std::string_view text);
 
 }  // namespace korvane::options

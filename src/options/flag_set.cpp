@@ -1,0 +1,261 @@
+// The option parser: the syntax and messages users of the host CLI know from its own commands.
+#include "options/flag_set.h"
+
+#include <map>
+#include <optional>
+
+#include "base/exit.h"
+#include "base/output.h"
+#include "options/printable.h"
+
+namespace korvane::options {
+
+struct Flag::Value {
+  explicit Value(FlagKind k) : kind(k) {}
+  FlagKind kind;
+  bool boolValue = false;
+  std::string textValue;
+  Duration durationValue{0};
+};
+
+struct FlagSet::Impl {
+  std::string name;
+  std::map<std::string, Flag> flags;  // ordered by name, bytewise
+  std::vector<std::string> args;
+};
+
+namespace {
+
+std::string valueTextOf(const Flag::Value& v) {
+  switch (v.kind) {
+    case FlagKind::Bool:
+      return v.boolValue ? "true" : "false";
+    case FlagKind::Text:
+      return v.textValue;
+    case FlagKind::Duration:
+      return durationText(v.durationValue);
+  }
+  return {};
+}
+
+// The boolean texts users may give: 1, t, T, TRUE, true, True and their opposites.
+std::optional<bool> parseBool(std::string_view text) {
+  if (text == "1" || text == "t" || text == "T" || text == "TRUE" || text == "true" || text == "True") {
+    return true;
+  }
+  if (text == "0" || text == "f" || text == "F" || text == "FALSE" || text == "false" || text == "False") {
+    return false;
+  }
+  return std::nullopt;
+}
+
+// Defining the same name twice is a mistake in the command's own code, not in the user's input.
+[[noreturn]] void programmingError(const std::string& setName, const std::string& message) {
+  writeStderr(setName + " " + message + "\n");
+  exitProcess(1);
+}
+
+}  // namespace
+
+std::string Flag::valueText() const { return value ? valueTextOf(*value) : std::string(); }
+
+FlagSet::FlagSet(std::string name) : impl_(std::make_shared<Impl>()) { impl_->name = std::move(name); }
+
+void FlagSet::BoolVar(const std::string& name, bool defaultValue, const std::string& usage) {
+  auto value = std::make_shared<Flag::Value>(FlagKind::Bool);
+  value->boolValue = defaultValue;
+  if (impl_->flags.contains(name)) programmingError(impl_->name, "flag redefined: " + name);
+  impl_->flags.emplace(name, Flag{name, FlagKind::Bool, usage, defaultValue ? "true" : "false", value});
+}
+
+void FlagSet::StringVar(const std::string& name, const std::string& defaultValue, const std::string& usage) {
+  auto value = std::make_shared<Flag::Value>(FlagKind::Text);
+  value->textValue = defaultValue;
+  if (impl_->flags.contains(name)) programmingError(impl_->name, "flag redefined: " + name);
+  impl_->flags.emplace(name, Flag{name, FlagKind::Text, usage, defaultValue, value});
+}
+
+void FlagSet::DurationVar(const std::string& name, Duration defaultValue, const std::string& usage) {
+  auto value = std::make_shared<Flag::Value>(FlagKind::Duration);
+  value->durationValue = defaultValue;
+  if (impl_->flags.contains(name)) programmingError(impl_->name, "flag redefined: " + name);
+  impl_->flags.emplace(name, Flag{name, FlagKind::Duration, usage, durationText(defaultValue), value});
+}
+
+void FlagSet::Shorthand(const std::string& shortName, const std::string& longName,
+                        const std::string* usageOverride) {
+  const auto found = impl_->flags.find(longName);
+  if (found == impl_->flags.end()) programmingError(impl_->name, "shorthand for undefined flag: " + longName);
+  if (impl_->flags.contains(shortName)) programmingError(impl_->name, "flag redefined: " + shortName);
+  Flag shorthand = found->second;
+  shorthand.name = shortName;
+  shorthand.usage = usageOverride ? *usageOverride : found->second.usage + " (shorthand)";
+  impl_->flags.emplace(shortName, std::move(shorthand));
+}
+
+MaybeError FlagSet::Parse(const std::vector<std::string>& arguments) {
+  auto& args = impl_->args;
+  args = arguments;
+  std::size_t next = 0;
+  // Writes the parser's error line and the usage listing to standard error.
+  const auto fail = [&](std::string text) -> MaybeError {
+    writeStderr(text + "\n" + UsageListing());
+    args.erase(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(next));
+    return Error(std::move(text));
+  };
+
+  while (next < args.size()) {
+    const std::string arg = args[next];
+    if (arg.size() < 2 || arg[0] != '-') break;  // a plain argument or "-" alone ends the options
+    std::size_t dashes = 1;
+    if (arg[1] == '-') {
+      dashes = 2;
+      if (arg.size() == 2) {  // "--" ends the options and is consumed
+        ++next;
+        break;
+      }
+    }
+    std::string name = arg.substr(dashes);
+    if (name.empty() || name[0] == '-' || name[0] == '=') return fail("bad flag syntax: " + arg);
+    ++next;
+
+    bool hasValue = false;
+    std::string value;
+    if (const auto eq = name.find('=', 1); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+      hasValue = true;
+    }
+
+    const auto found = impl_->flags.find(name);
+    if (found == impl_->flags.end()) {
+      if (name == "help" || name == "h") {
+        const std::string text = "flag: help requested";
+        writeStderr(UsageListing());
+        args.erase(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(next));
+        return Error(text);
+      }
+      return fail("flag provided but not defined: -" + name);
+    }
+    Flag::Value& target = *found->second.value;
+
+    if (target.kind == FlagKind::Bool) {
+      // A boolean never takes the next argument; only "=value" gives it a value.
+      if (!hasValue) {
+        target.boolValue = true;
+        continue;
+      }
+      const auto parsed = parseBool(value);
+      if (!parsed) return fail("invalid boolean value " + quote(value) + " for -" + name + ": parse error");
+      target.boolValue = *parsed;
+      continue;
+    }
+
+    if (!hasValue && next < args.size()) {
+      value = args[next++];  // the next argument, whatever it looks like
+      hasValue = true;
+    }
+    if (!hasValue) return fail("flag needs an argument: -" + name);
+    if (target.kind == FlagKind::Text) {
+      target.textValue = value;
+    } else {
+      const auto parsed = parseDuration(value);
+      if (parsed.err) {
+        return fail("invalid value " + quote(value) + " for flag -" + name + ": " + parsed.err->text());
+      }
+      target.durationValue = parsed.value;
+    }
+  }
+  args.erase(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(next));
+  return std::nullopt;
+}
+
+const std::vector<std::string>& FlagSet::Args() const { return impl_->args; }
+
+const std::string& FlagSet::Name() const { return impl_->name; }
+
+const Flag* FlagSet::Lookup(std::string_view name) const {
+  const auto found = impl_->flags.find(std::string(name));
+  return found == impl_->flags.end() ? nullptr : &found->second;
+}
+
+bool FlagSet::GetBool(std::string_view name) const {
+  const Flag* flag = Lookup(name);
+  return flag && flag->kind == FlagKind::Bool && flag->value->boolValue;
+}
+
+std::string FlagSet::GetString(std::string_view name) const {
+  const Flag* flag = Lookup(name);
+  return flag && flag->kind == FlagKind::Text ? flag->value->textValue : std::string();
+}
+
+Duration FlagSet::GetDuration(std::string_view name) const {
+  const Flag* flag = Lookup(name);
+  return flag && flag->kind == FlagKind::Duration ? flag->value->durationValue : Duration{0};
+}
+
+void FlagSet::VisitAll(const std::function<void(const Flag&)>& visit) const {
+  for (const auto& [name, flag] : impl_->flags) visit(flag);
+}
+
+std::string FlagSet::DefaultsListing() const {
+  std::string listing;
+  for (const auto& [name, flag] : impl_->flags) {
+    listing += "  -" + name + "=";
+    listing += flag.kind == FlagKind::Text ? quote(flag.defaultText) : flag.defaultText;
+    listing += ": " + flag.usage + "\n";
+  }
+  return listing;
+}
+
+std::string FlagSet::UsageListing() const {
+  return (impl_->name.empty() ? std::string("Usage:\n") : "Usage of " + impl_->name + ":\n") +
+         DefaultsListing();
+}
+
+std::string quote(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  const auto hexDigits = [&](char32_t r, int digits) {
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(r >> shift) & 0xF];
+  };
+  for (std::size_t pos = 0; pos < text.size();) {
+    char32_t r = 0;
+    const std::size_t width = decodeRune(text, pos, r);
+    if (width == 1 && r == 0xFFFD) {  // a byte that is not part of valid UTF-8
+      out += "\\x";
+      hexDigits(static_cast<unsigned char>(text[pos]), 2);
+    } else if (r == '"' || r == '\\') {
+      out += '\\';
+      out += static_cast<char>(r);
+    } else if (isPrintable(r)) {
+      out.append(text.substr(pos, width));
+    } else {
+      switch (r) {
+        case '\a': out += "\\a"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\v': out += "\\v"; break;
+        default:
+          if (r < ' ' || r == 0x7F) {
+            out += "\\x";
+            hexDigits(r, 2);
+          } else if (r < 0x10000) {
+            out += "\\u";
+            hexDigits(r, 4);
+          } else {
+            out += "\\U";
+            hexDigits(r, 8);
+          }
+      }
+    }
+    pos += width;
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace korvane::options
