@@ -202,10 +202,13 @@ MaybeError decodeRoot(std::string_view text, std::size_t capacity, std::string_v
     if (type == json_type::object || type == json_type::array) {
       Value root = doc.get_value();
       read(reader, root);
-      // Anything after the root value is malformed input.
+      // Something left after the root value is either trailing input or a root that was not read
+      // (a type error); the full syntax check tells which.
       const char* rest = nullptr;
       if (doc.current_location().get(rest) == simdjson::SUCCESS) {
-        stop(simdjson::TRAILING_CONTENT);
+        if (auto bad = syntaxError(text, limits.maxDepth)) {
+          return Error(*bad);
+        }
       }
     } else {
       // A scalar document: Go reads null as "leave as is"; other kinds cannot fill a record.

@@ -25,7 +25,8 @@ using Value = simdjson::ondemand::value;
 
 struct Limits {
   std::size_t maxBytes = std::size_t{256} << 20;  // larger inputs are refused before parsing
-  std::size_t maxDepth = 128;                     // deeper nesting of arrays and objects is refused
+  std::size_t maxDepth = 128;  // deeper nesting is refused where it is read; skipped members are
+                               // passed over without descending, so they cost no stack
 };
 
 class Member;
