@@ -1,0 +1,333 @@
+#include "gob/decoder.h"
+
+#include "gob/type.h"
+#include "gob/wire.h"
+
+namespace korvane::gob {
+
+namespace {
+
+// Fields of the definition records (wireType and its parts), by field number.
+enum WireField : uint64_t { kArrayT = 0, kSliceT, kStructT, kMapT, kGobEncoderT, kBinaryMarshalerT, kTextMarshalerT };
+
+std::string idText(int64_t id) { return std::to_string(id); }
+
+// CommonType { Name string; Id int }.
+void readCommonType(Reader& r, WireType& out) {
+  int64_t field = -1;
+  while (!r.failed()) {
+    const uint64_t delta = r.readUint();
+    if (delta == 0) break;
+    if (delta > static_cast<uint64_t>(1 - field)) return r.fail("gob: malformed type definition (common part)");
+    field += static_cast<int64_t>(delta);
+    if (field == 0) {
+      out.name = r.readBytes();
+    } else {
+      r.readInt();  // the id repeats the message's; the message's counts
+    }
+  }
+}
+
+// The kind records: field 0 is always the CommonType; the others are type ids or the array length,
+// except structType's field list.
+void readKindRecord(Reader& r, WireType& out, uint64_t kindField, const DecoderLimits& limits) {
+  const int64_t last = kindField == kArrayT ? 2 : kindField == kMapT ? 2 : kindField == kSliceT ? 1
+                       : kindField == kStructT ? 1 : 0;
+  int64_t field = -1;
+  while (!r.failed()) {
+    const uint64_t delta = r.readUint();
+    if (delta == 0) break;
+    if (delta > static_cast<uint64_t>(last - field)) return r.fail("gob: malformed type definition");
+    field += static_cast<int64_t>(delta);
+    if (field == 0) {
+      readCommonType(r, out);
+      continue;
+    }
+    switch (kindField) {
+      case kArrayT:
+        if (field == 1) {
+          out.elem = r.readInt();
+        } else {
+          const int64_t length = r.readInt();
+          if (length < 0) return r.fail("gob: negative array length in type definition");
+          out.length = static_cast<uint64_t>(length);
+        }
+        break;
+      case kSliceT: out.elem = r.readInt(); break;
+      case kMapT:
+        if (field == 1) {
+          out.key = r.readInt();
+        } else {
+          out.elem = r.readInt();
+        }
+        break;
+      case kStructT: {
+        const uint64_t count = r.readUint();
+        if (count > r.remaining()) return r.fail("gob: field count exceeds the definition's size");
+        if (count > limits.maxFields) return r.fail("gob: struct definition with too many fields");
+        out.fields.reserve(static_cast<size_t>(count));
+        for (uint64_t i = 0; i < count && !r.failed(); ++i) {
+          std::pair<std::string, int64_t> entry;
+          int64_t inner = -1;
+          while (!r.failed()) {
+            const uint64_t d = r.readUint();
+            if (d == 0) break;
+            if (d > static_cast<uint64_t>(1 - inner)) return r.fail("gob: malformed field definition");
+            inner += static_cast<int64_t>(d);
+            if (inner == 0) {
+              entry.first = r.readBytes();
+            } else {
+              entry.second = r.readInt();
+            }
+          }
+          out.fields.push_back(std::move(entry));
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+}  // namespace
+
+MaybeError Decoder::recordDefinition(int64_t id, Reader& r) {
+  if (id < kFirstUserId) return Error("gob: type definition for reserved id " + idText(id));
+  if (types_.contains(id)) return Error("gob: duplicate type received (id " + idText(id) + ")");
+  if (types_.size() >= limits_.maxTypes) return Error("gob: too many type definitions");
+  WireType type;
+  int kinds = 0;
+  int64_t field = -1;
+  while (!r.failed()) {
+    const uint64_t delta = r.readUint();
+    if (delta == 0) break;
+    if (delta > static_cast<uint64_t>(kTextMarshalerT - field)) {
+      r.fail("gob: malformed type definition (unknown kind)");
+      break;
+    }
+    field += static_cast<int64_t>(delta);
+    ++kinds;
+    const auto kindField = static_cast<uint64_t>(field);
+    switch (kindField) {
+      case kArrayT: type.kind = Kind::Array; break;
+      case kSliceT: type.kind = Kind::Slice; break;
+      case kStructT: type.kind = Kind::Struct; break;
+      case kMapT: type.kind = Kind::Map; break;
+      default: type.kind = Kind::Opaque; break;
+    }
+    readKindRecord(r, type, kindField, limits_);
+  }
+  if (r.failed()) return Error(r.error());
+  if (kinds != 1) return Error("gob: type definition for id " + idText(id) + " names " + std::to_string(kinds) + " kinds");
+  types_.emplace(id, std::move(type));
+  return std::nullopt;
+}
+
+const WireType* Decoder::lookup(int64_t id, Reader& r) {
+  auto it = types_.find(id);
+  if (it == types_.end()) {
+    r.fail("gob: unknown type id " + idText(id) + " or corrupted data");
+    return nullptr;
+  }
+  return &it->second;
+}
+
+Value Decoder::decodeStruct(const WireType& type, Reader& r, size_t depth) {
+  Value out;
+  out.kind = Kind::Struct;
+  const auto fieldCount = static_cast<int64_t>(type.fields.size());
+  int64_t field = -1;
+  while (!r.failed()) {
+    const uint64_t delta = r.readUint();
+    if (delta == 0) break;
+    if (delta > static_cast<uint64_t>(fieldCount - 1 - field)) {
+      r.fail("gob: field number out of range in struct " + (type.name.empty() ? std::string("(unnamed)") : type.name));
+      break;
+    }
+    field += static_cast<int64_t>(delta);
+    const auto& [name, id] = type.fields[static_cast<size_t>(field)];
+    Value value = decodeValue(id, r, depth + 1);
+    out.names.push_back(name);
+    out.items.push_back(std::move(value));
+  }
+  return out;
+}
+
+Value Decoder::decodeInterface(Reader& r, size_t depth) {
+  Value out;
+  out.kind = Kind::Interface;
+  out.text = r.readBytes();
+  if (out.text.empty() || r.failed()) return out;  // nil
+  // Definitions the value needs may come first, inside the value.
+  int64_t id = 0;
+  while (!r.failed()) {
+    id = r.readInt();
+    if (id >= 0) break;
+    if (auto err = recordDefinition(-id, r)) {
+      r.fail(err->text());
+      return out;
+    }
+    if (r.remaining() > 0) r.readUint();  // the length prefix of what follows
+  }
+  const uint64_t count = r.readUint();
+  auto body = r.take(count);
+  if (r.failed()) return out;
+  Reader inner(body);
+  const WireType* type = id >= kFirstUserId ? lookup(id, r) : nullptr;
+  if (r.failed()) return out;
+  if (!type || type->kind != Kind::Struct) {
+    if (inner.readUint() != 0) r.fail("gob: corrupted data: non-zero delta for a single value");
+  }
+  out.items.push_back(decodeValue(id, inner, depth + 1));
+  if (inner.failed()) r.fail(inner.error());
+  return out;
+}
+
+Value Decoder::decodeValue(int64_t id, Reader& r, size_t depth) {
+  Value out;
+  if (r.failed()) return out;
+  if (depth > limits_.maxDepth) {
+    r.fail("gob: value nested deeper than " + std::to_string(limits_.maxDepth) + " levels");
+    return out;
+  }
+  if (++nodes_ > limits_.maxNodes) {
+    r.fail("gob: message holds more than " + std::to_string(limits_.maxNodes) + " values");
+    return out;
+  }
+  switch (id) {
+    case kBoolId: return Value::ofBool(r.readUint() != 0);
+    case kIntId: return Value::ofInt(r.readInt());
+    case kUintId: return Value::ofUint(r.readUint());
+    case kFloatId: return Value::ofFloat(r.readFloat());
+    case kComplexId:
+      out.kind = Kind::Complex;
+      out.real = r.readFloat();
+      out.imaginary = r.readFloat();
+      return out;
+    case kBytesId: return Value::ofBytes(r.readBytes());
+    case kStringId: return Value::ofString(r.readBytes());
+    case kInterfaceId: return decodeInterface(r, depth);
+    default: break;
+  }
+  const WireType* type = lookup(id, r);
+  if (!type) return out;
+  switch (type->kind) {
+    case Kind::Struct: return decodeStruct(*type, r, depth);
+    case Kind::Slice:
+    case Kind::Array: {
+      out.kind = type->kind;
+      const uint64_t count = r.readUint();
+      // Every element takes at least one byte.
+      if (count > r.remaining()) {
+        r.fail("gob: element count " + std::to_string(count) + " exceeds the bytes left");
+        return out;
+      }
+      if (type->kind == Kind::Array && count != type->length) {
+        r.fail("gob: array of length " + std::to_string(type->length) + " received " + std::to_string(count) + " elements");
+        return out;
+      }
+      out.items.reserve(static_cast<size_t>(count));
+      for (uint64_t i = 0; i < count && !r.failed(); ++i) out.items.push_back(decodeValue(type->elem, r, depth + 1));
+      return out;
+    }
+    case Kind::Map: {
+      out.kind = Kind::Map;
+      const uint64_t count = r.readUint();
+      if (count > r.remaining() / 2) {
+        r.fail("gob: map entry count " + std::to_string(count) + " exceeds the bytes left");
+        return out;
+      }
+      out.items.reserve(static_cast<size_t>(count) * 2);
+      for (uint64_t i = 0; i < count && !r.failed(); ++i) {
+        out.items.push_back(decodeValue(type->key, r, depth + 1));
+        out.items.push_back(decodeValue(type->elem, r, depth + 1));
+      }
+      return out;
+    }
+    default:  // marshalled by the sender itself: a byte string we keep as it is
+      out.kind = Kind::Opaque;
+      out.text = r.readBytes();
+      return out;
+  }
+}
+
+Result<std::optional<Value>> Decoder::decodeMessage(std::span<const uint8_t> payload) {
+  Result<std::optional<Value>> result;
+  if (payload.size() > kMaxMessageSize) {
+    result.err = Error("gob: message of " + std::to_string(payload.size()) + " bytes is too large");
+    return result;
+  }
+  Reader r(payload);
+  const int64_t id = r.readInt();
+  if (r.failed()) {
+    result.err = Error("gob: empty message");
+    return result;
+  }
+  if (id < 0) {
+    if (auto err = recordDefinition(-id, r)) {
+      result.err = std::move(err);
+    } else if (r.remaining() != 0) {
+      result.err = Error("gob: extra data after the type definition for id " + idText(-id));
+    }
+    return result;
+  }
+  nodes_ = 0;
+  Value value;
+  const WireType* type = id >= kFirstUserId ? lookup(id, r) : nullptr;
+  if (type && type->kind == Kind::Struct) {
+    value = decodeValue(id, r, 0);
+  } else if (!r.failed()) {
+    // A single value that is not a struct: a zero delta, then the value.
+    if (r.readUint() != 0 && !r.failed()) r.fail("gob: corrupted data: non-zero delta for a single value");
+    value = decodeValue(id, r, 0);
+  }
+  if (r.failed()) {
+    result.err = Error(r.error());
+  } else if (r.remaining() != 0) {
+    result.err = Error("gob: " + std::to_string(r.remaining()) + " unexpected bytes after a value of type id " + idText(id));
+  } else {
+    result.value = std::move(value);
+  }
+  return result;
+}
+
+Result<std::vector<std::span<const uint8_t>>> splitMessages(std::span<const uint8_t> stream) {
+  Result<std::vector<std::span<const uint8_t>>> result;
+  Reader r(stream);
+  while (r.remaining() > 0) {
+    const uint64_t length = r.readUint();
+    if (!r.failed() && length > kMaxMessageSize) {
+      result.err = Error("gob: message length " + std::to_string(length) + " exceeds the limit");
+      return result;
+    }
+    if (!r.failed() && length == 0) r.fail("gob: empty message");
+    auto payload = r.take(length);
+    if (r.failed()) {
+      result.err = Error(r.error());
+      return result;
+    }
+    result.value.push_back(payload);
+  }
+  return result;
+}
+
+Result<std::vector<Value>> decodeStream(std::span<const uint8_t> stream, DecoderLimits limits) {
+  Result<std::vector<Value>> result;
+  auto messages = splitMessages(stream);
+  if (!messages.ok()) {
+    result.err = messages.err;
+    return result;
+  }
+  Decoder decoder(limits);
+  for (auto payload : messages.value) {
+    auto decoded = decoder.decodeMessage(payload);
+    if (!decoded.ok()) {
+      result.err = decoded.err;
+      return result;
+    }
+    if (decoded.value) result.value.push_back(std::move(*decoded.value));
+  }
+  return result;
+}
+
+}  // namespace korvane::gob

@@ -1,0 +1,65 @@
+#pragma once
+// The receiving half of one gob stream. Reads untrusted bytes: definitions are recorded as they come
+// (in any order, referring to ids defined later), values are decoded into a Value tree driven by the
+// sender's definitions, resolved only when a value needs them. Every length and count is checked
+// against the bytes left, nesting and sizes are capped, and anything malformed gives an error text
+// starting with "gob: ".
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+#include "gob/value.h"
+
+namespace korvane::gob {
+
+struct DecoderLimits {
+  size_t maxDepth = 100;          // nesting of values inside one message
+  size_t maxTypes = 4096;         // definitions kept per stream
+  size_t maxFields = 4096;        // fields of one struct definition
+  size_t maxNodes = 4u << 20;     // values in one message, so memory stays bounded
+};
+
+// A definition as received: the kind and the ids it refers to.
+struct WireType {
+  Kind kind = Kind::Struct;
+  std::string name;
+  std::vector<std::pair<std::string, int64_t>> fields;  // Struct: name and type id, in order
+  int64_t elem = 0;                                     // Slice, Array, Map
+  int64_t key = 0;                                      // Map
+  uint64_t length = 0;                                  // Array
+};
+
+class Decoder {
+ public:
+  explicit Decoder(DecoderLimits limits = {}) : limits_(limits) {}
+
+  // Decodes one message payload (without its length prefix). A definition is recorded and gives no
+  // value; a value message gives the value.
+  Result<std::optional<Value>> decodeMessage(std::span<const uint8_t> payload);
+
+  const std::unordered_map<int64_t, WireType>& types() const { return types_; }
+
+ private:
+  MaybeError recordDefinition(int64_t id, class Reader& reader);
+  Value decodeValue(int64_t id, Reader& reader, size_t depth);
+  Value decodeStruct(const WireType& type, Reader& reader, size_t depth);
+  Value decodeInterface(Reader& reader, size_t depth);
+  const WireType* lookup(int64_t id, Reader& reader);
+
+  DecoderLimits limits_;
+  std::unordered_map<int64_t, WireType> types_;
+  size_t nodes_ = 0;
+};
+
+// Splits a whole stream of messages into their payloads; fails on a bad or truncated length prefix.
+Result<std::vector<std::span<const uint8_t>>> splitMessages(std::span<const uint8_t> stream);
+
+// Decodes every value of a whole stream with one decoder (definitions carry over between values).
+Result<std::vector<Value>> decodeStream(std::span<const uint8_t> stream, DecoderLimits limits = {});
+
+}  // namespace korvane::gob

@@ -1,0 +1,244 @@
+#include "host/rpc_client.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "gob/wire.h"
+#include "host/wire_records.h"
+
+namespace korvane::host {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The system's text for an errno value in the lower-case form the host's own tools print.
+std::string errnoText(int err) {
+  std::string text = std::strerror(err);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' && !(text.size() > 1 && text[1] >= 'A' && text[1] <= 'Z')) {
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  }
+  return text;
+}
+
+int millisLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  if (left <= 0) return 0;
+  return left > 1'000'000'000 ? 1'000'000'000 : static_cast<int>(left);
+}
+
+std::string limitText(std::chrono::milliseconds limit) {
+  const auto ms = limit.count();
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + "s";
+  return std::to_string(ms) + "ms";
+}
+
+}  // namespace
+
+Result<int> dialLoopback(std::string_view port, std::chrono::milliseconds limit) {
+  Result<int> out{-1, std::nullopt};
+  const std::string address = "127.0.0.1:" + std::string(port);
+  unsigned number = 0;
+  const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
+  if (port.empty() || ec != std::errc() || end != port.data() + port.size() || number == 0 || number > 65535) {
+    out.err = Error("dial tcp: address " + address + ": invalid port");
+    return out;
+  }
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    out.err = Error("dial tcp " + address + ": socket: " + errnoText(errno));
+    return out;
+  }
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(static_cast<uint16_t>(number));
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+  if (rc != 0 && errno == EINPROGRESS) {
+    pollfd p{fd, POLLOUT, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(limit.count()));
+    if (ready == 0) {
+      ::close(fd);
+      out.err = Error("dial tcp " + address + ": i/o timeout");
+      return out;
+    }
+    int soerr = 0;
+    socklen_t len = sizeof soerr;
+    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &len);
+    if (soerr != 0) {
+      errno = soerr;
+      rc = -1;
+    } else {
+      rc = 0;
+    }
+  }
+  if (rc != 0) {
+    const int err = errno;
+    ::close(fd);
+    out.err = Error("dial tcp " + address + ": connect: " + errnoText(err));
+    return out;
+  }
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  out.value = fd;
+  return out;
+}
+
+RpcClient::RpcClient(std::string port, RpcLimits limits) : port_(std::move(port)), limits_(limits) {}
+
+RpcClient::~RpcClient() { disconnect(); }
+
+MaybeError RpcClient::connect() {
+  auto dialed = dialLoopback(port_, limits_.connect);
+  if (!dialed.ok()) return dialed.err;
+  fd_ = dialed.value;
+  // Every connection is a fresh gob stream in both directions.
+  encoder_ = std::make_unique<gob::Encoder>();
+  decoder_ = std::make_unique<gob::Decoder>();
+  seq_ = 0;
+  input_.clear();
+  inputPos_ = 0;
+  return std::nullopt;
+}
+
+void RpcClient::disconnect() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+MaybeError RpcClient::sendAll(std::string_view bytes, Clock::time_point deadline) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd_, POLLOUT, 0};
+      if (::poll(&p, 1, millisLeft(deadline)) == 0) return Error("write timed out");
+      continue;
+    }
+    return Error("write: " + errnoText(errno));
+  }
+  return std::nullopt;
+}
+
+MaybeError RpcClient::readExact(size_t count, Clock::time_point deadline) {
+  while (input_.size() - inputPos_ < count) {
+    if (inputPos_ > 0) {
+      input_.erase(0, inputPos_);
+      inputPos_ = 0;
+    }
+    char buffer[16384];
+    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+    if (n > 0) {
+      input_.append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n == 0) return Error(input_.size() > inputPos_ ? "unexpected EOF in the middle of a message" : "unexpected EOF");
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd p{fd_, POLLIN, 0};
+      const int wait = millisLeft(deadline);
+      if (wait == 0 || ::poll(&p, 1, wait) == 0) {
+        return Error("no answer within " + limitText(limits_.reply));
+      }
+      continue;
+    }
+    return Error("read: " + errnoText(errno));
+  }
+  return std::nullopt;
+}
+
+Result<gob::Value> RpcClient::readValue(Clock::time_point deadline) {
+  Result<gob::Value> out;
+  for (;;) {
+    if (auto err = readExact(1, deadline)) {
+      out.err = err;
+      return out;
+    }
+    const auto first = static_cast<uint8_t>(input_[inputPos_]);
+    const size_t prefix = first < 0x80 ? 1 : 1 + (256 - first);
+    if (prefix > 9) {
+      out.err = Error("gob: malformed message length");
+      return out;
+    }
+    if (auto err = readExact(prefix, deadline)) {
+      out.err = err;
+      return out;
+    }
+    gob::Reader lengthReader(std::string_view(input_).substr(inputPos_, prefix));
+    const uint64_t length = lengthReader.readUint();
+    if (length == 0 || length > gob::kMaxMessageSize) {
+      out.err = Error("gob: message length " + std::to_string(length) + " out of range");
+      return out;
+    }
+    if (auto err = readExact(prefix + static_cast<size_t>(length), deadline)) {
+      out.err = err;
+      return out;
+    }
+    const auto* start = reinterpret_cast<const uint8_t*>(input_.data()) + inputPos_ + prefix;
+    auto decoded = decoder_->decodeMessage({start, static_cast<size_t>(length)});
+    inputPos_ += prefix + static_cast<size_t>(length);
+    if (!decoded.ok()) {
+      out.err = decoded.err;
+      return out;
+    }
+    if (decoded.value) {
+      out.value = std::move(*decoded.value);
+      return out;
+    }
+  }
+}
+
+Result<gob::Value> RpcClient::call(std::string_view serviceMethod, const gob::TypePtr& argType, const gob::Value& arg) {
+  Result<gob::Value> out;
+  const std::string name(serviceMethod);
+  auto fail = [&](const std::string& what) {
+    disconnect();
+    out.err = Error("rpc: call to " + name + " failed: " + what);
+    return out;
+  };
+  if (fd_ < 0) {
+    if (auto err = connect()) {
+      out.err = err;
+      return out;
+    }
+  }
+  const uint64_t seq = seq_++;
+  std::string request;
+  if (auto err = encoder_->encode(wire::requestType(), wire::requestValue(serviceMethod, seq), request)) return fail(err->text());
+  if (auto err = encoder_->encode(argType, arg, request)) return fail(err->text());
+  const auto deadline = Clock::now() + limits_.reply;
+  if (auto err = sendAll(request, deadline)) return fail(err->text());
+
+  auto header = readValue(deadline);
+  if (!header.ok()) return fail("reading the reply header: " + header.err->text());
+  auto response = wire::toResponseHeader(header.value);
+  if (!response.ok()) return fail("reading the reply header: " + response.err->text());
+  if (response.value.Seq != seq) {
+    return fail("reply for call " + std::to_string(response.value.Seq) + " while waiting for call " + std::to_string(seq));
+  }
+  auto body = readValue(deadline);
+  if (!response.value.Error.empty()) {
+    // The body of an error reply is a placeholder; the host's text is what counts.
+    if (!body.ok()) disconnect();
+    out.err = Error(response.value.Error);
+    return out;
+  }
+  if (!body.ok()) return fail("reading the reply: " + body.err->text());
+  out.value = std::move(body.value);
+  return out;
+}
+
+}  // namespace korvane::host
