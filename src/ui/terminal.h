@@ -14,7 +14,7 @@ class UI {
   // Writes to standard output unless given another sink (tests capture output this way).
   UI();
   explicit UI(Sink sink);
-  // Writes the text and a line break.
+  // Writes the text and a line break, in one write.
   void Say(std::string_view text);
 
  private:
@@ -24,12 +24,17 @@ class UI {
 class Table {
  public:
   Table(UI& ui, std::vector<std::string> headers);
-  // A row may have fewer cells than there are headers, never more.
+  // A row may have fewer cells than there are headers, never more (extra cells are dropped).
+  // Column widths grow to fit the row and never shrink.
   void Add(std::vector<std::string> row);
-  // Writes the header line (first print only) and the rows added since the last print.
+  // Writes the header line (first print only) and the rows added since the last print, then forgets
+  // those rows. Each cell is its text, spaces up to the column width (not in the last column), then
+  // three spaces; headers in HeaderColor, the first cell of each row in TableContentHeaderColor.
   void Print();
 
  private:
+  std::string cell(size_t column, const std::string& text) const;
+
   UI& ui_;
   std::vector<std::string> headers_;
   std::vector<std::vector<std::string>> rows_;
@@ -37,10 +42,14 @@ class Table {
   bool headerPrinted_ = false;
 };
 
-// Colour switch: fixed once from CF_COLOR ("false" off, "true" on) or whether standard output is a
-// terminal. Tests may force it.
+// Colour switch: fixed on first use from CF_COLOR ("false" off, "true" on, otherwise on only when
+// standard output is a terminal). Safe from any thread. Tests may force it, or forget the decision so
+// that the next use decides again from the environment.
 bool colorEnabled();
 void setColorEnabledForTesting(bool enabled);
+void resetColorSwitchForTesting();
+
+// Each wraps the text in ESC "[1;" code "m" ... ESC "[0m" while colour is on, else returns it as is.
 
 std::string HeaderColor(std::string_view text);
 std::string TableContentHeaderColor(std::string_view text);

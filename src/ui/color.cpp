@@ -1,0 +1,57 @@
+// The colour switch and the colour wrappers. The switch is decided once, on first use, so nothing
+// runs at start-up.
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "ui/terminal.h"
+
+namespace korvane::ui {
+namespace {
+
+// -1: not decided yet; 0: off; 1: on.
+std::atomic<int> colorState{-1};
+
+bool decideFromEnvironment() {
+  const char* setting = std::getenv("CF_COLOR");
+  if (setting != nullptr && std::strcmp(setting, "false") == 0) return false;
+  if (setting != nullptr && std::strcmp(setting, "true") == 0) return true;
+  return isatty(STDOUT_FILENO) == 1;
+}
+
+std::string colorize(std::string_view text, std::string_view code) {
+  if (!colorEnabled()) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 12);
+  out.append("\x1b[1;").append(code).append("m").append(text).append("\x1b[0m");
+  return out;
+}
+
+}  // namespace
+
+bool colorEnabled() {
+  int state = colorState.load(std::memory_order_acquire);
+  if (state < 0) {
+    // Two threads deciding at once reach the same answer; the first stored wins.
+    int decided = decideFromEnvironment() ? 1 : 0;
+    colorState.compare_exchange_strong(state, decided, std::memory_order_acq_rel);
+    state = colorState.load(std::memory_order_acquire);
+  }
+  return state == 1;
+}
+
+void setColorEnabledForTesting(bool enabled) { colorState.store(enabled ? 1 : 0, std::memory_order_release); }
+
+void resetColorSwitchForTesting() { colorState.store(-1, std::memory_order_release); }
+
+std::string HeaderColor(std::string_view text) { return colorize(text, "38"); }
+std::string TableContentHeaderColor(std::string_view text) { return colorize(text, "36"); }
+std::string EntityNameColor(std::string_view text) { return colorize(text, "36"); }
+std::string SuccessColor(std::string_view text) { return colorize(text, "32"); }
+std::string FailureColor(std::string_view text) { return colorize(text, "31"); }
+std::string CrashedColor(std::string_view text) { return colorize(text, "31"); }
+std::string WarningColor(std::string_view text) { return colorize(text, "35"); }
+
+}  // namespace korvane::ui

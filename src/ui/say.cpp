@@ -1,0 +1,19 @@
+#include "base/output.h"
+#include "ui/terminal.h"
+
+namespace korvane::ui {
+
+UI::UI() : sink_(writeStdout) {}
+
+UI::UI(Sink sink) : sink_(std::move(sink)) {}
+
+void UI::Say(std::string_view text) {
+  // One write per line, so lines from two threads never mix.
+  std::string line;
+  line.reserve(text.size() + 1);
+  line.append(text);
+  line += '\n';
+  sink_(line);
+}
+
+}  // namespace korvane::ui

@@ -1,0 +1,105 @@
+// Tables aligned on the visible width of their cells.
+#include <algorithm>
+
+#include "ui/terminal.h"
+
+namespace korvane::ui {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of a colour sequence at the start of text, or 0: ESC "[", optionally one or two digits
+// followed optionally by ";" and one or two digits, then "m", "K" or "|".
+size_t colorSequenceAt(std::string_view text) {
+  if (text.size() < 3 || text[0] != '\x1b' || text[1] != '[') return 0;
+  size_t i = 2;
+  size_t digits = 0;
+  while (digits < 2 && i < text.size() && isDigit(text[i])) ++i, ++digits;
+  if (digits > 0 && i < text.size() && text[i] == ';') {
+    size_t j = i + 1;
+    size_t more = 0;
+    while (more < 2 && j < text.size() && isDigit(text[j])) ++j, ++more;
+    if (more > 0) i = j;
+  }
+  if (i < text.size() && (text[i] == 'm' || text[i] == 'K' || text[i] == '|')) return i + 1;
+  return 0;
+}
+
+// Length of the well-formed UTF-8 sequence at the start of text, or 1 for a byte that does not
+// start one (such a byte counts as one character on its own).
+size_t utf8SequenceAt(std::string_view text) {
+  const auto b = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto cont = [&](size_t i) { return i < text.size() && (b(i) & 0xC0) == 0x80; };
+  const unsigned char lead = b(0);
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return cont(1) ? 2 : 1;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    if (!cont(1) || !cont(2)) return 1;
+    if (lead == 0xE0 && b(1) < 0xA0) return 1;   // overlong
+    if (lead == 0xED && b(1) >= 0xA0) return 1;  // surrogate
+    return 3;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    if (!cont(1) || !cont(2) || !cont(3)) return 1;
+    if (lead == 0xF0 && b(1) < 0x90) return 1;   // overlong
+    if (lead == 0xF4 && b(1) >= 0x90) return 1;  // beyond U+10FFFF
+    return 4;
+  }
+  return 1;
+}
+
+}  // namespace
+
+size_t visibleWidth(std::string_view text) {
+  size_t width = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (const size_t sequence = colorSequenceAt(text.substr(i)); sequence > 0) {
+      i += sequence;
+      continue;
+    }
+    const size_t length = utf8SequenceAt(text.substr(i));
+    width += length == 3 ? 2 : 1;  // three-byte characters are mostly wide East Asian ones
+    i += length;
+  }
+  return width;
+}
+
+Table::Table(UI& ui, std::vector<std::string> headers) : ui_(ui), headers_(std::move(headers)) {
+  widths_.reserve(headers_.size());
+  for (const auto& header : headers_) widths_.push_back(visibleWidth(header));
+}
+
+void Table::Add(std::vector<std::string> row) {
+  // Extra cells beyond the headers have no column; they are dropped rather than misaligned.
+  if (row.size() > headers_.size()) row.resize(headers_.size());
+  for (size_t i = 0; i < row.size(); ++i) widths_[i] = std::max(widths_[i], visibleWidth(row[i]));
+  rows_.push_back(std::move(row));
+}
+
+std::string Table::cell(size_t column, const std::string& text) const {
+  std::string out = text;
+  if (column + 1 < headers_.size()) {
+    const size_t width = visibleWidth(text);
+    if (width < widths_[column]) out.append(widths_[column] - width, ' ');
+  }
+  out.append("   ");
+  return out;
+}
+
+void Table::Print() {
+  if (!headerPrinted_) {
+    std::string line;
+    for (size_t i = 0; i < headers_.size(); ++i) line += cell(i, HeaderColor(headers_[i]));
+    ui_.Say(line);
+    headerPrinted_ = true;
+  }
+  for (const auto& row : rows_) {
+    std::string line;
+    for (size_t i = 0; i < row.size(); ++i) line += cell(i, i == 0 ? TableContentHeaderColor(row[i]) : row[i]);
+    ui_.Say(line);
+  }
+  rows_.clear();
+}
+
+}  // namespace korvane::ui
