@@ -1,0 +1,3 @@
+module korvane/cfhost
+
+go 1.19
