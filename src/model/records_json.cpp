@@ -1,0 +1,215 @@
+#include "model/records_json.h"
+
+#include <unordered_map>
+
+namespace korvane::model {
+namespace {
+
+using json::Member;
+using json::Reader;
+using json::Value;
+using json::Writer;
+
+// Type names as the decoding errors show them.
+constexpr std::string_view kPhase = "int64";
+constexpr std::string_view kPhaseDuration = "int32";
+
+void readBackend(Reader& r, Value& v, Backend& out) {
+  r.object(v, "model.Backend", [&](Member& m) {
+    m.string("nubivex_backend", out.NubivexBackend) || m.string("type", out.Type) ||
+        m.string("cloud_backend", out.CloudBackend);
+  });
+}
+
+void readGroup(Reader& r, Value& v, Group& out) {
+  r.object(v, "model.Group", [&](Member& m) {
+    m.string("guid", out.Guid) || m.string("uri", out.Uri) || m.string("label", out.Label) ||
+        m.int32("initial_size", out.InitialSize) || m.int32("current_size", out.CurrentSize) ||
+        m.boolean("mapped", out.Mapped);
+  });
+}
+
+void readGroupSummary(Reader& r, Value& v, GroupSummary& out) {
+  r.object(v, "model.GroupSummary", [&](Member& m) {
+    m.string("label", out.Label) || m.int32("initial_size", out.InitialSize) ||
+        m.int32("current_size", out.CurrentSize) || m.boolean("mapped", out.Mapped);
+  });
+}
+
+template <class PhaseRecord>
+void readPhase(Reader& r, Value& v, PhaseRecord& out, std::string_view typeName) {
+  r.object(v, typeName, [&](Member& m) {
+    m.int64("id", out.Id.value, kPhase) || m.string("start_time", out.StartTime) ||
+        m.string("completion_time", out.CompletionTime) ||
+        m.int32("desired_duration", out.DesiredDuration, kPhaseDuration);
+  });
+}
+
+void readPhaseInfo(Reader& r, Value& v, PhaseInfo& out) {
+  readPhase(r, v, out, "model.PhaseInfo");
+}
+
+void readPhaseSummary(Reader& r, Value& v, PhaseSummary& out) {
+  readPhase(r, v, out, "model.PhaseSummary");
+}
+
+void readServerInfo(Reader& r, Value& v, UpdateServerInfo& out) {
+  r.object(v, "model.UpdateServerInfo", [&](Member& m) {
+    m.stringList("cloud_backends", out.CloudBackends) || m.string("version", out.Version) ||
+        m.string("update_gui_url", out.UiEndpoint);
+  });
+}
+
+void readServerError(Reader& r, Value& v, UpdateServerError& out) {
+  r.object(v, "model.UpdateServerError", [&](Member& m) {
+    m.string("statusText", out.StatusText) || m.string("moreInfo", out.MoreInfo) ||
+        m.string("message", out.Message) || m.string("exception", out.Exception);
+  });
+}
+
+template <class Record, class Read>
+MaybeError decodeWith(const std::string& body, std::string_view typeName, Record& record,
+                      Read read) {
+  return json::decodeBuffer(body, typeName, [&](Reader& r, Value& v) { read(r, v, record); });
+}
+
+void writePhase(Writer& w, Phase phase) { w.number(phase.value); }
+
+}  // namespace
+
+void readDeployment(Reader& r, Value& v, Deployment& out) {
+  r.object(v, "model.Deployment", [&](Member& m) {
+    m.string("_id", out.Id) || m.string("org_id", out.OrgId) || m.string("org", out.Org) ||
+        m.string("space_id", out.SpaceId) || m.string("space", out.Space) ||
+        m.custom("backends", [&](Reader& rr, Value& vv) { readBackend(rr, vv, out.Backends); }) ||
+        m.string("cloud_backend", out.CloudBackend) || m.string("label", out.Label) ||
+        m.string("description", out.Description) ||
+        m.boolean("autotransition", out.AutoTransition) || m.string("status", out.Status) ||
+        m.int64("current_phase", out.CurrentPhase.value, kPhase) ||
+        m.stringList("routes", out.Routes) ||
+        m.custom("group_A", [&](Reader& rr, Value& vv) { readGroup(rr, vv, out.GroupA); }) ||
+        m.custom("group_B", [&](Reader& rr, Value& vv) { readGroup(rr, vv, out.GroupB); }) ||
+        m.list("phases", out.Phases, "[]model.PhaseInfo", readPhaseInfo) ||
+        m.string("algorithm", out.Algorithm) ||
+        m.stringList("status_messages", out.StatusMessages);
+  });
+}
+
+void readDeploySummary(Reader& r, Value& v, DeploySummary& out) {
+  r.object(v, "model.DeploySummary", [&](Member& m) {
+    m.string("_id", out.Id) || m.string("label", out.Label) ||
+        m.string("description", out.Description) || m.string("status", out.Status) ||
+        m.string("org_id", out.OrgId) || m.string("org", out.Org) ||
+        m.string("space_id", out.SpaceId) || m.string("space", out.Space) ||
+        m.custom("group_A", [&](Reader& rr, Value& vv) { readGroupSummary(rr, vv, out.GroupA); }) ||
+        m.custom("group_B", [&](Reader& rr, Value& vv) { readGroupSummary(rr, vv, out.GroupB); }) ||
+        m.list("phases", out.Phases, "[]model.PhaseSummary", readPhaseSummary) ||
+        m.custom("backends", [&](Reader& rr, Value& vv) { readBackend(rr, vv, out.Backends); }) ||
+        m.stringList("routes", out.Routes) ||
+        m.int64("current_phase", out.CurrentPhase.value, kPhase);
+  });
+}
+
+MaybeError decodeJson(const std::string& body, Deployment& record) {
+  return decodeWith(body, "model.Deployment", record, readDeployment);
+}
+MaybeError decodeJson(const std::string& body, DeploySummary& record) {
+  return decodeWith(body, "model.DeploySummary", record, readDeploySummary);
+}
+MaybeError decodeJson(const std::string& body, UpdateServerInfo& record) {
+  return decodeWith(body, "model.UpdateServerInfo", record, readServerInfo);
+}
+MaybeError decodeJson(const std::string& body, UpdateServerError& record) {
+  return decodeWith(body, "model.UpdateServerError", record, readServerError);
+}
+
+MaybeError decodeDeploySummaries(const std::string& body, std::vector<DeploySummary>& summaries) {
+  struct Entry {
+    DeploySummary summary;
+    bool present = false;  // false for a member whose (last) value is null
+  };
+  std::vector<Entry> entries;
+  std::unordered_map<std::string, std::size_t> positions;
+  auto err = json::decodeBuffer(body, "map[string]interface {}", [&](Reader& r, Value& root) {
+    r.object(root, "map[string]interface {}", [&](Member& m) {
+      auto [it, inserted] = positions.try_emplace(std::string(m.key()), entries.size());
+      if (inserted) {
+        entries.emplace_back();
+      }
+      Entry& entry = entries[it->second];
+      entry = Entry{};
+      if (m.value().is_null()) {
+        return;
+      }
+      entry.present = true;
+      // Each member decodes on its own: its type errors leave it partly filled and are dropped.
+      Reader own;
+      readDeploySummary(own, m.value(), entry.summary);
+    });
+  });
+  if (err) {
+    return err;
+  }
+  summaries.clear();
+  summaries.reserve(entries.size());
+  for (auto& entry : entries) {
+    if (entry.present) {
+      summaries.push_back(std::move(entry.summary));
+    }
+  }
+  return std::nullopt;
+}
+
+std::string encodeJson(const CmdBegin& record) {
+  Writer w;
+  w.beginObject();
+  w.key("phases");
+  w.beginArray();
+  for (const auto& spec : record.Phases) {
+    w.beginObject();
+    w.key("desired_duration");
+    w.number(spec.DesiredDuration);
+    w.key("id");
+    writePhase(w, spec.Id);
+    w.endObject();
+  }
+  w.endArray();
+  w.key("description");
+  w.string(record.Description);
+  w.key("label");
+  w.string(record.Label);
+  w.key("group_A");
+  w.string(record.GroupA);
+  w.key("group_B");
+  w.string(record.GroupB);
+  w.key("algorithm");
+  w.string(record.Algorithm);
+  w.key("autotransition");
+  w.boolean(record.AutoTransition);
+  w.endObject();
+  return w.take();
+}
+
+std::string encodeJson(const CmdStep& record) {
+  Writer w;
+  w.beginObject();
+  w.key("from_phase");
+  writePhase(w, record.FromPhase);
+  w.key("to_phase");
+  writePhase(w, record.ToPhase);
+  w.key("step_type");
+  w.string(record.StepType);
+  w.endObject();
+  return w.take();
+}
+
+std::string encodeJson(const CmdAbort& record) {
+  Writer w;
+  w.beginObject();
+  w.key("from_phase");
+  writePhase(w, record.FromPhase);
+  w.endObject();
+  return w.take();
+}
+
+}  // namespace korvane::model

@@ -1,0 +1,37 @@
+#pragma once
+// JSON forms of the records. Keys, in the order written: see records_json.cpp. Encoding writes every
+// member, compact. Decoding matches keys without regard to case, skips unknown members, leaves
+// members that are absent or null as they were (a null list is emptied), and returns the first type
+// or range error ("json: cannot unmarshal ..."), or the syntax or limit error of malformed input.
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "json/reader.h"
+#include "json/writer.h"
+#include "model/records.h"
+
+namespace korvane::model {
+
+std::string encodeJson(const CmdBegin& record);
+std::string encodeJson(const CmdStep& record);
+std::string encodeJson(const CmdAbort& record);
+
+// Decode a body into the record. The body's spare capacity serves as the parser's padding.
+MaybeError decodeJson(const std::string& body, Deployment& record);
+MaybeError decodeJson(const std::string& body, DeploySummary& record);
+MaybeError decodeJson(const std::string& body, UpdateServerInfo& record);
+MaybeError decodeJson(const std::string& body, UpdateServerError& record);
+
+// The list response: a JSON object whose member values are summaries, names unused. One summary
+// per distinct member name, in the order the names first appear (a repeated name takes the later
+// value); members whose value is null are left out; a value that is not a summary's shape gives an
+// empty or partly filled summary (its error is ignored). Fails only when the body is not a JSON
+// object (or is malformed).
+MaybeError decodeDeploySummaries(const std::string& body, std::vector<DeploySummary>& summaries);
+
+// Readers for use inside other documents.
+void readDeployment(json::Reader& r, json::Value& v, Deployment& out);
+void readDeploySummary(json::Reader& r, json::Value& v, DeploySummary& out);
+
+}  // namespace korvane::model

@@ -1,0 +1,50 @@
+#include "model/status.h"
+
+#include "model/records.h"
+
+namespace korvane::model {
+
+std::string DeploymentStatus(const Deployment& deployment) {
+  std::string status = deployment.Status;
+  for (auto& c : status) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  if (status == "aborting") {
+    return "rolling back";
+  }
+  if (status == "aborted") {
+    return "rolled back";
+  }
+  return status;
+}
+
+Result<std::string> ParseStatus(std::string_view statusAsStringParam) {
+  const std::string_view s = statusAsStringParam;
+  if (s.empty()) {
+    return {"", std::nullopt};
+  }
+  // The underscore forms are the ones users are shown as allowed values; the spaced forms are the
+  // ones the status column shows. Both are accepted.
+  if (s == "rolling back" || s == "rolling_back") {
+    return {"ABORTING", std::nullopt};
+  }
+  if (s == "rolled back" || s == "rolled_back") {
+    return {"ABORTED", std::nullopt};
+  }
+  if (s == "in_progress" || s == "failed" || s == "paused" || s == "completed") {
+    std::string upper(s);
+    for (auto& c : upper) {
+      if (c >= 'a' && c <= 'z') {
+        c = static_cast<char>(c - 'a' + 'A');
+      }
+    }
+    return {upper, std::nullopt};
+  }
+  return {"unknown", Error("Could not parse status string (" + std::string(s) + ")")};
+}
+
+std::vector<std::string> statusValuesAllowed() { return {Statuses.begin(), Statuses.end()}; }
+
+}  // namespace korvane::model
