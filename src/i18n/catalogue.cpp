@@ -56,7 +56,7 @@ class CatalogueReader {
   }
 
   bool expect(char c) {
-    if (peek() != c || pos_ >= in_.size()) return fail(std::string("expected '") + c + "'");
+    if (pos_ >= in_.size() || in_[pos_] != c) return fail(std::string("expected '") + c + "'");
     ++pos_;
     return true;
   }
@@ -145,14 +145,17 @@ class CatalogueReader {
     if (peek() != '"') return fail("expected a string");
     ++pos_;
     while (true) {
+      // Plain runs are copied whole; only quotes, escapes and control bytes stop the run.
+      const size_t run = pos_;
+      while (pos_ < in_.size() && in_[pos_] != '"' && in_[pos_] != '\\' &&
+             static_cast<unsigned char>(in_[pos_]) >= 0x20) {
+        ++pos_;
+      }
+      out.append(in_.substr(run, pos_ - run));
       if (pos_ >= in_.size()) return fail("unterminated string");
       const char c = in_[pos_++];
       if (c == '"') return true;
       if (static_cast<unsigned char>(c) < 0x20) return fail("control character in string");
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
       if (pos_ >= in_.size()) return fail("unterminated string");
       switch (in_[pos_++]) {
         case '"': out += '"'; break;

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -51,20 +52,27 @@ Result<std::string> gunzip(std::string_view path, std::string_view data) {
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   stream.avail_in = static_cast<uInt>(data.size());
 
-  std::string out;
-  char chunk[16384];
+  // The trailer's last four bytes give the uncompressed size (modulo 2^32): a good first guess for
+  // the buffer, capped so that damaged data cannot ask for much.
+  const auto tail = reinterpret_cast<const unsigned char*>(data.data() + data.size() - 4);
+  const size_t expected = tail[0] | (size_t{tail[1]} << 8) | (size_t{tail[2]} << 16) | (size_t{tail[3]} << 24);
+  std::string out(std::min<size_t>(expected, size_t{1} << 24) + 1, '\0');
+  size_t produced = 0;
   int rc = Z_OK;
   while (rc == Z_OK) {
-    stream.next_out = reinterpret_cast<Bytef*>(chunk);
-    stream.avail_out = sizeof chunk;
+    if (produced == out.size()) out.resize(out.size() * 2);
+    const size_t room = std::min<size_t>(out.size() - produced, std::numeric_limits<uInt>::max());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+    stream.avail_out = static_cast<uInt>(room);
     rc = inflate(&stream, Z_NO_FLUSH);
-    out.append(chunk, sizeof chunk - stream.avail_out);
+    produced += room - stream.avail_out;
     // Out of input before the end of the stream: the data was cut short.
     if (rc == Z_BUF_ERROR || (rc == Z_OK && stream.avail_in == 0 && stream.avail_out != 0)) {
       rc = Z_BUF_ERROR;
       break;
     }
   }
+  out.resize(produced);
   const std::string message = stream.msg ? stream.msg : "";
   inflateEnd(&stream);
 
