@@ -1,0 +1,50 @@
+#include "config/endpoint.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "config/url.h"
+#include "i18n/i18n.h"
+
+namespace korvane::config {
+namespace {
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return out;
+}
+
+Error invalidUrl(std::string_view url) { return Error(i18n::T("Invalid URL: {{.Url}}", {{"Url", url}})); }
+
+}  // namespace
+
+std::string getCfEnvVarName(std::string_view partialName) {
+  std::string base = upper(kServiceHostLabel);
+  std::replace(base.begin(), base.end(), '-', '_');
+  return "CF_" + base + "_" + upper(partialName);
+}
+
+std::string ServiceEndpointEnvVarName() { return getCfEnvVarName("ENDPOINT"); }
+
+Result<std::string> getCalculatedServiceEndpoint(std::string_view endpointEnvVarName,
+                                                 std::string_view apiEndpoint) {
+  const char* fromEnv = std::getenv(std::string(endpointEnvVarName).c_str());
+  if (fromEnv != nullptr && *fromEnv != '\0') {
+    const std::string value = fromEnv;
+    auto scheme = parseUrlScheme(value);
+    if (scheme.err) return {{}, scheme.err};
+    if (scheme.value == "http" || scheme.value == "https") return {value, std::nullopt};
+    return {{}, invalidUrl(value)};
+  }
+  if (apiEndpoint.empty()) return {{}, Error("You must log in to Nubivex.")};
+  // The service lives beside the API host: the API host's first label is replaced by ours.
+  const auto dot = apiEndpoint.find('.');
+  if (dot == std::string_view::npos) return {{}, invalidUrl(apiEndpoint)};
+  return {"https://" + std::string(kServiceHostLabel) + "." + std::string(apiEndpoint.substr(dot + 1)),
+          std::nullopt};
+}
+
+}  // namespace korvane::config

@@ -1,0 +1,173 @@
+#include "config/config.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "base/output.h"
+#include "support/child_process.h"
+
+namespace korvane::config {
+namespace {
+
+using korvane::testing::ScopedEnv;
+using korvane::testing::TempDir;
+
+const std::string kPrefix = "Error getting cf config: ";
+const std::string kAccess = "Error trying to access cf config.json file: ";
+
+// A home directory holding .cf/config.json with the given text.
+struct Home {
+  TempDir dir;
+  explicit Home(const std::string& config) {
+    ::mkdir(dir.file(".cf").c_str(), 0700);
+    dir.write(".cf/config.json", config);
+  }
+};
+
+TEST(CFConfigJson, IsReadFromCfHomeOrTheHomeDirectory) {
+  Home home(R"({"Locale":"from-home"})");
+  TempDir cfHome;
+  cfHome.write("config.json", R"({"Locale":"from-cf-home"})");
+  ::mkdir(cfHome.file(".cf").c_str(), 0700);
+  cfHome.write(".cf/config.json", R"({"Locale":"wrong"})");
+
+  ScopedEnv setHome("HOME", home.dir.path().c_str());
+  {
+    ScopedEnv unset("CF_HOME", nullptr);
+    EXPECT_EQ(GetCFConfigJson().value.Locale, "from-home");
+  }
+  {
+    ScopedEnv empty("CF_HOME", "");
+    EXPECT_EQ(GetCFConfigJson().value.Locale, "from-home");
+  }
+  {
+    ScopedEnv set("CF_HOME", cfHome.path().c_str());
+    EXPECT_EQ(GetCFConfigJson().value.Locale, "from-cf-home");
+  }
+  {
+    // The path is cleaned up before use, which shows in the messages.
+    ScopedEnv set("CF_HOME", (cfHome.path() + "//missing/../gone/").c_str());
+    EXPECT_EQ(GetCFConfigJson().err->text(),
+              kPrefix + kAccess + "open " + cfHome.path() + "/gone/config.json: no such file or directory");
+  }
+}
+
+TEST(CFConfigJson, DecodesKeysWithoutRegardToCaseAndIgnoresOtherMembers) {
+  Home home(R"({
+    "ConfigVersion": 3, "Target": "https://api.example.com", "AccessToken": "bearer t0k",
+    "spacefields": {"GUID": "space-1", "name": "dev", "AllowSSH": true},
+    "OrganizationFields": {"Guid": "org-1", "Name": "acme", "QuotaDefinition": {"name": "q"}},
+    "LOCALE": "fr-FR", "Locale": null,
+    "PluginRepos": [{"Name": "x", "URL": "u"}]})");
+  ScopedEnv setHome("HOME", home.dir.path().c_str());
+  ScopedEnv unset("CF_HOME", nullptr);
+  const auto result = GetCFConfigJson();
+  ASSERT_TRUE(result.ok()) << result.err->text();
+  EXPECT_EQ(result.value.AccessToken, "bearer t0k");
+  EXPECT_EQ(result.value.SpaceFields.Guid, "space-1");
+  EXPECT_EQ(result.value.SpaceFields.Name, "dev");
+  EXPECT_EQ(result.value.OrganizationFields.Guid, "org-1");
+  EXPECT_EQ(result.value.OrganizationFields.Name, "acme");
+  EXPECT_EQ(result.value.Locale, "fr-FR");  // null leaves the earlier value
+}
+
+TEST(CFConfigJson, FileWithoutSpaceGivesEmptyFields) {
+  Home home("{}");
+  ScopedEnv setHome("HOME", home.dir.path().c_str());
+  ScopedEnv unset("CF_HOME", nullptr);
+  const auto result = GetCFConfigJson();
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.value.SpaceFields.Guid, "");
+  EXPECT_EQ(result.value.Locale, "");
+}
+
+TEST(CFConfigJson, RefusesUnusableFilesWithTheConfigurationError) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "unexpected end of JSON input"},
+      {"nope", "invalid character 'o' in literal null (expecting 'u')"},
+      {R"({"Locale":"a"} x)", "invalid character 'x' after top-level value"},
+      {"[]", "json: cannot unmarshal array into Go value of type util.CFConfigJson"},
+      {R"({"SpaceFields":[]})",
+       "json: cannot unmarshal array into Go struct field CFConfigJson.SpaceFields of type "
+       "util.CFConfigJsonSpaceFields"},
+      {R"({"Locale":1,"SpaceFields":{"Guid":2}})",
+       "json: cannot unmarshal number into Go struct field CFConfigJson.Locale of type string"},
+      {"{\"Locale\":\"\xFF\"}", "json: input is not valid UTF-8"},
+      {"{\"Other\":\"\xC0\x80\"}", "json: input is not valid UTF-8"},
+      {"{\"x\":" + std::string(200'000, '[') + std::string(200'000, ']') + "}",
+       "exceeded max depth"},
+  };
+  for (const auto& [config, error] : cases) {
+    SCOPED_TRACE(config.substr(0, 40));
+    Home home(config);
+    ScopedEnv setHome("HOME", home.dir.path().c_str());
+    ScopedEnv unset("CF_HOME", nullptr);
+    const auto result = GetCFConfigJson();
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.err->text(), kPrefix + error);
+  }
+}
+
+TEST(CFConfigJson, ReadingErrorsNestInsideTheConfigurationError) {
+  TempDir dir;
+  ScopedEnv setHome("HOME", dir.path().c_str());
+  {
+    ScopedEnv unset("CF_HOME", nullptr);
+    EXPECT_EQ(GetCFConfigJson().err->text(),
+              kPrefix + kAccess + "open " + dir.path() + "/.cf/config.json: no such file or directory");
+  }
+  ::mkdir(dir.file("config.json").c_str(), 0700);
+  ScopedEnv set("CF_HOME", dir.path().c_str());
+  EXPECT_EQ(GetCFConfigJson().err->text(), kPrefix + kAccess + "read " + dir.path() + "/config.json: is a directory");
+
+  // A file past the size limit is refused without being read whole.
+  TempDir big;
+  big.write("config.json", "{\"Locale\":\"" + std::string(kMaxConfigFileBytes, 'x') + "\"}");
+  ScopedEnv setBig("CF_HOME", big.path().c_str());
+  EXPECT_EQ(GetCFConfigJson().err->text(),
+            kPrefix + kAccess + "read " + big.path() + "/config.json: file is larger than 16777216 bytes");
+}
+
+TEST(CFConfigJson, NamedPipeWithoutWriterDoesNotBlock) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("config.json").c_str(), 0600), 0);
+  ScopedEnv setHome("HOME", dir.path().c_str());
+  ScopedEnv set("CF_HOME", dir.path().c_str());
+  EXPECT_EQ(GetCFConfigJson().err->text(), kPrefix + "unexpected end of JSON input");
+}
+
+TEST(HomeDirectory, ComesFromHomeOrTheAccountRecord) {
+  {
+    ScopedEnv setHome("HOME", "/some/where");
+    EXPECT_EQ(getHomeDirectory().value, "/some/where");
+  }
+  const passwd* record = ::getpwuid(::getuid());
+  ASSERT_NE(record, nullptr);
+  for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+    ScopedEnv unsetHome("HOME", value);
+    const auto home = getHomeDirectory();
+    ASSERT_TRUE(home.ok());
+    EXPECT_EQ(home.value, record->pw_dir);
+  }
+}
+
+TEST(HomeDirectory, UnknownAccountFailsEvenWithCfHome) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to switch to a user id without an account record";
+  const auto result = korvane::testing::runInChild([] {
+    if (::setuid(54321) != 0) return 3;
+    ScopedEnv unsetHome("HOME", nullptr);
+    ScopedEnv cfHome("CF_HOME", "/tmp");
+    writeStdout(getHomeDirectory().err->text() + "\n" + GetCFConfigJson().err->text());
+    return 0;
+  });
+  ASSERT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "Error trying to get home directory: user: unknown userid 54321\n" + kPrefix + kAccess +
+                            "Error trying to get home directory: user: unknown userid 54321");
+}
+
+}  // namespace
+}  // namespace korvane::config
