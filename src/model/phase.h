@@ -26,11 +26,11 @@ struct Phase {
   constexpr bool operator==(const Phase&) const = default;
 };
 
-inline constexpr Phase Initial{0};
-inline constexpr Phase Rampup{1};
-inline constexpr Phase Test{2};
-inline constexpr Phase Rampdown{3};
-inline constexpr Phase Final{4};
+inline constexpr Phase PhaseInitial{0};
+inline constexpr Phase PhaseRampup{1};
+inline constexpr Phase PhaseTest{2};
+inline constexpr Phase PhaseRampdown{3};
+inline constexpr Phase PhaseFinal{4};
 
 // The phase names; index = value.
 inline constexpr std::array<std::string_view, 5> phases = {"Initial", "Rampup", "Test", "Rampdown",

@@ -25,7 +25,7 @@ using TransitionSpec = std::array<PhaseSpec, 3>;
 
 // Body of the create request.
 struct CmdBegin {
-  TransitionSpec Phases{{{0, Rampup}, {0, Test}, {0, Rampdown}}};
+  TransitionSpec Phases{{{0, PhaseRampup}, {0, PhaseTest}, {0, PhaseRampdown}}};
   std::string Description;
   std::string Label;
   std::string GroupA;

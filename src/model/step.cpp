@@ -6,7 +6,7 @@ Result<CmdStep> NewCmdStep(Phase fromPhase, Phase toPhase, std::string_view step
   if (!fromPhase.Before(toPhase)) {
     return {{}, Error("Illegal step specification, ToPhase must be after FromPhase")};
   }
-  if (fromPhase.Equal(Final)) {
+  if (fromPhase.Equal(PhaseFinal)) {
     return {{}, Error("Illegal step specification, cannot step from final phase")};
   }
   return {CmdStep{fromPhase, toPhase, std::string(stepType)}, std::nullopt};
