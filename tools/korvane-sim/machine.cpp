@@ -1,0 +1,309 @@
+#include "machine.h"
+
+#include <algorithm>
+
+namespace korvane::sim {
+namespace {
+
+Phase next(Phase p) { return static_cast<Phase>(static_cast<int>(p) + 1); }
+
+PhaseRecord& current(Deployment& d) { return d.phases[static_cast<std::size_t>(d.currentPhase)]; }
+
+std::string route(const Deployment& d) { return d.routes.empty() ? std::string("its route") : d.routes.front(); }
+
+// Scaling steps that the current phase takes in all.
+int stepsOf(const Deployment& d) {
+  const int n = d.groupA.initialSize;
+  switch (d.currentPhase) {
+    case Phase::Rampup: return n;
+    case Phase::Rampdown: return d.algorithm == Algorithm::Rb ? n : 0;
+    default: return 0;
+  }
+}
+
+void say(Deployment& d, std::string message) { d.statusMessages.push_back(std::move(message)); }
+
+void scalingStep(Deployment& d) {
+  const int k = ++d.scalingStepsDone;
+  const int n = stepsOf(d);
+  if (d.currentPhase == Phase::Rampup) {
+    d.groupB.currentSize++;
+    std::string msg = "Started instance " + std::to_string(k) + " of " + std::to_string(n) + " of " + d.groupB.label;
+    if (d.algorithm == Algorithm::Rorb && d.groupA.currentSize > 0) {
+      d.groupA.currentSize--;
+      msg += " and stopped one of " + d.groupA.label + " (" + std::to_string(d.groupA.currentSize) + " left)";
+    }
+    say(d, msg);
+    if (!d.groupB.mapped) {
+      d.groupB.mapped = true;
+      say(d, "Mapped " + route(d) + " to " + d.groupB.label);
+    }
+  } else if (d.currentPhase == Phase::Rampdown && d.groupA.currentSize > 0) {
+    d.groupA.currentSize--;
+    say(d, "Stopped instance " + std::to_string(k) + " of " + std::to_string(n) + " of " + d.groupA.label);
+  }
+}
+
+// Takes the scaling steps that `fraction` of the phase (0..1) calls for.
+bool scaleTo(Deployment& d, double fraction) {
+  const int n = stepsOf(d);
+  const int due = std::min(n, static_cast<int>(fraction * n + 1e-9));
+  bool changed = false;
+  while (d.scalingStepsDone < due) {
+    scalingStep(d);
+    changed = true;
+  }
+  return changed;
+}
+
+void enterPhase(Deployment& d, Phase p, ServiceTime at) {
+  d.currentPhase = p;
+  d.phaseActive = Nanos(0);
+  d.scalingStepsDone = 0;
+  d.lastTick = at;
+  PhaseRecord& rec = current(d);
+  rec.start = at;
+  rec.completion.reset();
+  if (p == Phase::Final) {
+    rec.completion = at;
+    d.status = Status::Completed;
+    say(d, "Deployment completed: " + d.groupB.label + " serves " + route(d));
+    return;
+  }
+  say(d, std::string("Phase ") + phaseName(p) + " started");
+  if (p == Phase::Rampdown && d.groupA.mapped) {
+    d.groupA.mapped = false;
+    say(d, "Unmapped " + route(d) + " from " + d.groupA.label);
+  }
+}
+
+void completePhase(Deployment& d, ServiceTime at, const char* how) {
+  scaleTo(d, 1.0);
+  current(d).completion = at;
+  std::string msg = std::string("Phase ") + phaseName(d.currentPhase) + " " + how;
+  if (!d.autoTransition && d.currentPhase != Phase::Final && std::string(how) == "completed")
+    msg += "; waiting for a step to " + std::string(phaseName(next(d.currentPhase)));
+  say(d, msg);
+}
+
+void finishAbort(Deployment& d, ServiceTime at) {
+  d.groupB.currentSize = 0;
+  d.groupB.mapped = false;
+  if (!current(d).completion) current(d).completion = at;
+  d.status = Status::Aborted;
+  d.lastTick = at;
+  say(d, "Stopped all instances of " + d.groupB.label);
+  say(d, "Rollback completed: " + d.groupA.label + " serves " + route(d) + " again");
+}
+
+Refusal conflict(std::string message) { return Refusal{409, "IllegalStateException", std::move(message)}; }
+
+std::string statusWord(Status s) {
+  switch (s) {
+    case Status::Aborting: return "rolling back";
+    case Status::Aborted: return "rolled back";
+    case Status::Completed: return "completed";
+    case Status::Failed: return "failed";
+    case Status::Paused: return "paused";
+    case Status::InProgress: return "in progress";
+  }
+  return "unknown";
+}
+
+}  // namespace
+
+const char* phaseName(Phase p) {
+  static const char* const names[] = {"Initial", "Rampup", "Test", "Rampdown", "Final"};
+  const int i = static_cast<int>(p);
+  return i >= 0 && i < kPhaseCount ? names[i] : "Unknown";
+}
+
+const char* statusText(Status s) {
+  switch (s) {
+    case Status::InProgress: return "IN_PROGRESS";
+    case Status::Paused: return "PAUSED";
+    case Status::Completed: return "COMPLETED";
+    case Status::Failed: return "FAILED";
+    case Status::Aborting: return "ABORTING";
+    case Status::Aborted: return "ABORTED";
+  }
+  return "UNKNOWN";
+}
+
+std::optional<Status> parseStatus(const std::string& text) {
+  for (Status s : {Status::InProgress, Status::Paused, Status::Completed, Status::Failed, Status::Aborting,
+                   Status::Aborted})
+    if (text == statusText(s)) return s;
+  return std::nullopt;
+}
+
+bool isFinished(Status s) { return s == Status::Completed || s == Status::Aborted || s == Status::Failed; }
+
+const char* algorithmText(Algorithm a) { return a == Algorithm::Rb ? "rb" : "rorb"; }
+
+std::string displayName(const Deployment& d) { return d.label.empty() ? d.id : d.label; }
+
+Deployment startDeployment(const CreateSpec& spec, const Environment& env, const std::string& spaceId,
+                           ServiceTime now) {
+  Deployment d;
+  d.spaceId = spaceId;
+  d.space = env.spaceName;
+  d.org = env.org;
+  d.backend = Backend{env.backendName, env.backendType, env.cloudBackend};
+  d.label = spec.label;
+  d.description = spec.description;
+  d.autoTransition = spec.autoTransition;
+  d.algorithm = spec.algorithm;
+  d.routes = {spec.groupA + "." + env.domain};
+  d.groupA = Group{"", spec.groupA + "." + env.domain, spec.groupA, env.instances, env.instances, true};
+  d.groupB = Group{"", spec.groupB + "." + env.domain, spec.groupB, 0, 0, false};
+  for (int i = 0; i < 3; ++i) d.phases[static_cast<std::size_t>(i + 1)].desiredSeconds = spec.durations[static_cast<std::size_t>(i)];
+  say(d, "Deployment created: " + spec.groupA + " (" + std::to_string(env.instances) + " instances) to " +
+             spec.groupB + ", algorithm " + algorithmText(spec.algorithm) +
+             (spec.autoTransition ? ", automatic transitions" : ", manual transitions"));
+  d.currentPhase = Phase::Initial;
+  d.phases[0].start = now;
+  d.lastTick = now;
+  advance(d, now, env);
+  return d;
+}
+
+bool advance(Deployment& d, ServiceTime now, const Environment& env) {
+  bool changed = false;
+  for (;;) {
+    const Nanos avail = std::max(Nanos(0), std::chrono::duration_cast<Nanos>(now - d.lastTick));
+    switch (d.status) {
+      case Status::Paused:
+      case Status::Completed:
+      case Status::Failed:
+      case Status::Aborted:
+        d.lastTick = std::max(d.lastTick, now);
+        return changed;
+      case Status::Aborting: {
+        const Nanos remaining = env.rollbackDuration - d.abortElapsed;
+        if (avail >= remaining) {
+          d.abortElapsed = env.rollbackDuration;
+          finishAbort(d, d.lastTick + remaining);
+          changed = true;
+          continue;
+        }
+        d.abortElapsed += avail;
+        d.lastTick = now;
+        return changed;
+      }
+      case Status::InProgress: {
+        if (current(d).completion) {  // finished its work, waiting for a step
+          d.lastTick = std::max(d.lastTick, now);
+          return changed;
+        }
+        const Nanos desired = seconds(std::max(0, current(d).desiredSeconds));
+        const Nanos remaining = desired - d.phaseActive;
+        if (avail >= remaining) {
+          const ServiceTime at = d.lastTick + std::max(Nanos(0), remaining);
+          d.phaseActive = desired;
+          d.lastTick = at;
+          completePhase(d, at, "completed");
+          changed = true;
+          if (d.autoTransition) enterPhase(d, next(d.currentPhase), at);
+          continue;
+        }
+        d.phaseActive += avail;
+        d.lastTick = now;
+        const double fraction = static_cast<double>(d.phaseActive.count()) / static_cast<double>(desired.count());
+        return scaleTo(d, fraction) || changed;
+      }
+    }
+    return changed;
+  }
+}
+
+std::optional<Refusal> step(Deployment& d, const StepSpec& spec, ServiceTime now) {
+  const std::string name = displayName(d);
+  if (d.status == Status::Paused) return conflict("Deployment " + name + " is paused; resume it before stepping");
+  if (d.status != Status::InProgress)
+    return conflict("Deployment " + name + " is " + statusWord(d.status) + "; it cannot be stepped");
+  if (spec.fromPhase != static_cast<int>(d.currentPhase))
+    return conflict("Step from phase " + std::to_string(spec.fromPhase) + " refused: deployment " + name +
+                    " is in phase " + phaseName(d.currentPhase) + " (" +
+                    std::to_string(static_cast<int>(d.currentPhase)) + ")");
+  if (spec.toPhase != spec.fromPhase + 1)
+    return Refusal{400, "IllegalArgumentException",
+                   "A step goes to the next phase only: from_phase " + std::to_string(spec.fromPhase) +
+                       " needs to_phase " + std::to_string(spec.fromPhase + 1)};
+  const bool done = current(d).completion.has_value();
+  if (spec.type == StepType::Normal) {
+    if (d.autoTransition)
+      return conflict("Deployment " + name + " moves from phase to phase by itself; only a fast-forward step can move it");
+    if (!done) {
+      const Nanos desired = seconds(std::max(0, current(d).desiredSeconds));
+      return conflict(std::string("Phase ") + phaseName(d.currentPhase) + " of deployment " + name +
+                      " has not finished (" + formatDuration(d.phaseActive) + " of " + formatDuration(desired) +
+                      "); a fast-forward step ends it now");
+    }
+  }
+  if (!done) completePhase(d, now, "ended early by a fast-forward step");
+  enterPhase(d, next(d.currentPhase), now);
+  return std::nullopt;
+}
+
+std::optional<Refusal> abort(Deployment& d, int fromPhase, ServiceTime now) {
+  const std::string name = displayName(d);
+  if (d.status == Status::Aborting) return conflict("Deployment " + name + " is already rolling back");
+  if (d.status == Status::Aborted || d.status == Status::Completed)
+    return conflict("Deployment " + name + " is " + statusWord(d.status) + "; it cannot be rolled back");
+  if (fromPhase != static_cast<int>(d.currentPhase))
+    return conflict("Rollback from phase " + std::to_string(fromPhase) + " refused: deployment " + name +
+                    " is in phase " + phaseName(d.currentPhase) + " (" +
+                    std::to_string(static_cast<int>(d.currentPhase)) + ")");
+  d.status = Status::Aborting;
+  d.abortElapsed = Nanos(0);
+  d.lastTick = now;
+  say(d, std::string("Rollback started in phase ") + phaseName(d.currentPhase));
+  if (d.groupA.currentSize != d.groupA.initialSize) {
+    d.groupA.currentSize = d.groupA.initialSize;
+    say(d, "Scaled " + d.groupA.label + " back to " + std::to_string(d.groupA.initialSize) + " instances");
+  }
+  if (!d.groupA.mapped) {
+    d.groupA.mapped = true;
+    say(d, "Mapped " + route(d) + " to " + d.groupA.label);
+  }
+  if (d.groupB.mapped) {
+    d.groupB.mapped = false;
+    say(d, "Unmapped " + route(d) + " from " + d.groupB.label);
+  }
+  return std::nullopt;
+}
+
+std::optional<Refusal> pause(Deployment& d, ServiceTime now) {
+  if (d.status == Status::Paused) return conflict("Deployment " + displayName(d) + " is already paused");
+  if (d.status != Status::InProgress)
+    return conflict("Deployment " + displayName(d) + " is " + statusWord(d.status) + "; it cannot be paused");
+  d.status = Status::Paused;
+  d.lastTick = now;
+  say(d, std::string("Paused in phase ") + phaseName(d.currentPhase));
+  return std::nullopt;
+}
+
+std::optional<Refusal> resume(Deployment& d, ServiceTime now) {
+  if (d.status != Status::Paused)
+    return conflict("Deployment " + displayName(d) + " is " + statusWord(d.status) + ", not paused; it cannot be resumed");
+  d.status = Status::InProgress;
+  d.lastTick = now;
+  say(d, std::string("Resumed in phase ") + phaseName(d.currentPhase));
+  return std::nullopt;
+}
+
+std::optional<Refusal> checkDeletable(const Deployment& d, bool force) {
+  if (force || isFinished(d.status)) return std::nullopt;
+  return conflict("Deployment " + displayName(d) + " has not finished (status " + statusText(d.status) +
+                  "); roll it back first or delete it with force=true");
+}
+
+void fail(Deployment& d, ServiceTime now, const std::string& reason) {
+  d.status = Status::Failed;
+  if (!current(d).completion) current(d).completion = now;
+  d.lastTick = now;
+  say(d, reason);
+}
+
+}  // namespace korvane::sim

@@ -1,0 +1,45 @@
+#pragma once
+// The state machine of a deployment: phases, statuses, group sizes and routes as service time goes by
+// and as users step, pause, resume and roll back. Pure functions of their arguments, no clock of their
+// own, so tests drive them with any times they like.
+//
+// Group sizes: group A starts with Environment::instances, B with none. Rampup and Rampdown take one
+// scaling step per instance, spread evenly over the phase: "rb" starts B's instances during Rampup while
+// A keeps all of its own, and removes A's during Rampdown; "rorb" starts one of B and stops one of A in
+// each Rampup step, so Rampdown only unmaps A. B is mapped with its first instance, A is unmapped when
+// Rampdown starts.
+#include <optional>
+#include <string>
+
+#include "deployment.h"
+
+namespace korvane::sim {
+
+// A new deployment in the Initial phase at `now` (id and group GUIDs are left to the caller), moved on as
+// far as `now` allows: an automatic one is already in Rampup.
+Deployment startDeployment(const CreateSpec& spec, const Environment& env, const std::string& spaceId,
+                           ServiceTime now);
+
+// Moves the deployment on to `now`. Returns true when anything that the records show has changed.
+bool advance(Deployment& d, ServiceTime now, const Environment& env);
+
+// The user's step to the next phase; the deployment must have been advanced to `now` first.
+std::optional<Refusal> step(Deployment& d, const StepSpec& spec, ServiceTime now);
+
+// Starts a rollback from `fromPhase`, which must be the current phase.
+std::optional<Refusal> abort(Deployment& d, int fromPhase, ServiceTime now);
+
+// Pause freezes the deployment's clock; resume lets it run again.
+std::optional<Refusal> pause(Deployment& d, ServiceTime now);
+std::optional<Refusal> resume(Deployment& d, ServiceTime now);
+
+// Whether the deployment may be deleted: finished ones always, others only with force.
+std::optional<Refusal> checkDeletable(const Deployment& d, bool force);
+
+// Ends the deployment as FAILED with a reason (used for seeded history).
+void fail(Deployment& d, ServiceTime now, const std::string& reason);
+
+// The name used in messages: the label, or the id when there is no label.
+std::string displayName(const Deployment& d);
+
+}  // namespace korvane::sim

@@ -1,0 +1,36 @@
+#pragma once
+// The HTTP or HTTPS server on the loopback interface that carries the service's API.
+#include <memory>
+#include <string>
+
+#include "certificates.h"
+#include "http_api.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace korvane::sim {
+
+class SimServer {
+ public:
+  // tls null: plain HTTP. Throws std::runtime_error when the certificate or key cannot be used.
+  SimServer(Api& api, const CertificateFiles* tls);
+  ~SimServer();
+  SimServer(const SimServer&) = delete;
+  SimServer& operator=(const SimServer&) = delete;
+
+  // Binds 127.0.0.1:port (0: any free port); returns the port, or -1 when it cannot bind.
+  int bind(int port);
+  // Serves until stop(); call after bind().
+  void run();
+  // Stops run(); safe from any thread.
+  void stop();
+  // Blocks until run() is serving.
+  void waitUntilReady();
+
+ private:
+  std::unique_ptr<httplib::Server> server_;
+};
+
+}  // namespace korvane::sim

@@ -1,0 +1,66 @@
+#include "sim_time.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace korvane::sim {
+
+ScaledClock::ScaledClock(ServiceTime start, double speed)
+    : start_(start), steadyStart_(std::chrono::steady_clock::now()), speed_(speed) {}
+
+ServiceTime ScaledClock::now() {
+  const auto real = std::chrono::steady_clock::now() - steadyStart_;
+  const auto scaled = std::chrono::duration<double, std::nano>(real) * speed_;
+  return start_ + std::chrono::duration_cast<Nanos>(scaled);
+}
+
+ServiceTime ManualClock::now() {
+  std::lock_guard lock(mutex_);
+  return now_;
+}
+
+void ManualClock::set(ServiceTime t) {
+  std::lock_guard lock(mutex_);
+  now_ = t;
+}
+
+void ManualClock::advance(Nanos d) {
+  std::lock_guard lock(mutex_);
+  now_ += d;
+}
+
+std::string formatRfc3339(ServiceTime t) {
+  const auto ms = std::chrono::floor<std::chrono::milliseconds>(t.time_since_epoch());
+  const auto secs = std::chrono::floor<std::chrono::seconds>(ms);
+  const std::time_t tt = secs.count();
+  std::tm tm{};
+  gmtime_r(&tt, &tm);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>((ms - secs).count()));
+  return buf;
+}
+
+long long toEpochNanos(ServiceTime t) {
+  return std::chrono::duration_cast<Nanos>(t.time_since_epoch()).count();
+}
+
+ServiceTime fromEpochNanos(long long ns) {
+  return ServiceTime(std::chrono::duration_cast<ServiceTime::duration>(Nanos(ns)));
+}
+
+std::string formatDuration(Nanos d) {
+  long long total = std::chrono::duration_cast<std::chrono::seconds>(d).count();
+  std::string out;
+  if (total < 0) {
+    out = "-";
+    total = -total;
+  }
+  const long long h = total / 3600, m = total / 60 % 60, s = total % 60;
+  if (h > 0) out += std::to_string(h) + "h";
+  if (h > 0 || m > 0) out += std::to_string(m) + "m";
+  out += std::to_string(s) + "s";
+  return out;
+}
+
+}  // namespace korvane::sim

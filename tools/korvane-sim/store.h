@@ -1,0 +1,104 @@
+#pragma once
+// All deployments of the service, in creation order, safe to use from the HTTP threads. Every operation
+// first moves the deployments it touches on to the current service time. With a state file, the whole
+// state is written (to a temporary file, then renamed over the old one) after every change.
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "deployment.h"
+#include "sim_time.h"
+
+namespace korvane::sim {
+
+// A JSON answer, or the reason the request is refused.
+using Outcome = std::variant<std::string, Refusal>;
+
+// What a state file holds.
+struct SavedState {
+  ServiceTime serviceTime{};  // service time when it was written
+  long long nextSequence = 1;
+  std::vector<Deployment> deployments;
+};
+
+// Reads a state file; nullopt when it does not exist. Throws std::runtime_error with the file's name
+// when it exists but cannot be read.
+std::optional<SavedState> readStateFile(const std::string& path);
+
+// Makes the random identifiers: deployment ids (24 hex digits) and GUIDs.
+class IdSource {
+ public:
+  explicit IdSource(unsigned long long seed);
+  IdSource();  // seeded from the system's entropy
+  std::string deploymentId();
+  std::string guid();
+
+ private:
+  unsigned long long next();
+  unsigned long long state_;
+};
+
+class Store {
+ public:
+  // statePath empty: state kept in memory only.
+  Store(ServiceClock& clock, Environment env, std::string statePath = "", IdSource ids = IdSource());
+
+  // Takes over deployments read from a state file.
+  void restore(SavedState state);
+
+  // Adds a deployment built elsewhere (seeded history); it gets the next creation sequence number and
+  // an organisation GUID when it has none. Call persist() after a batch.
+  void adopt(Deployment d);
+
+  // Writes the state file now if anything changed since it was last written.
+  void persist();
+
+  Outcome create(const std::string& space, const std::string& body);
+  Outcome get(const std::string& space, const std::string& key);
+  std::string list(const std::string& space);  // a JSON object keyed by id, in creation order
+  Outcome step(const std::string& space, const std::string& key, const std::string& body);
+  Outcome abort(const std::string& space, const std::string& key, const std::string& body);
+  Outcome pause(const std::string& space, const std::string& key);
+  Outcome resume(const std::string& space, const std::string& key);
+  std::optional<Refusal> remove(const std::string& space, const std::string& key, bool force);
+
+  // A copy of one deployment as it stands now, for tests and tools.
+  std::optional<Deployment> find(const std::string& space, const std::string& key);
+  std::size_t size();
+
+  const Environment& environment() const { return env_; }
+  IdSource& ids() { return ids_; }
+
+ private:
+  struct Entry {
+    Deployment deployment;
+    std::string summary;  // cached summary JSON; empty when stale
+  };
+
+  Entry* lookup(const std::string& space, const std::string& key);
+  bool advanceEntry(Entry& e, ServiceTime now);
+  Outcome act(const std::string& space, const std::string& key,
+              const std::function<std::optional<Refusal>(Deployment&, ServiceTime)>& action);
+  void changed(Entry& e);
+  void save(ServiceTime now);
+
+  std::mutex mutex_;
+  ServiceClock& clock_;
+  Environment env_;
+  std::string statePath_;
+  IdSource ids_;
+  long long nextSequence_ = 1;
+  std::map<long long, Entry> entries_;                 // by creation sequence
+  std::unordered_map<std::string, long long> byId_;    // id -> sequence
+  bool dirty_ = false;                                 // changed since the last save
+};
+
+// The not-found refusal for a label or id.
+Refusal notFound(const std::string& key);
+
+}  // namespace korvane::sim
