@@ -61,9 +61,13 @@ std::string quoteForError(std::string_view s) {
   return out;
 }
 
-Error invalid(std::string_view orig) { return Error("time: invalid duration " + quoteForError(orig)); }
+Error invalid(std::string_view orig) {
+  return Error("time: invalid duration " + quoteForError(orig));
+}
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Consumes leading digits; false on overflow past 2^63.
 bool leadingInt(std::string_view& s, std::uint64_t& x) {

@@ -17,7 +17,9 @@ std::string upper(std::string_view text) {
   return out;
 }
 
-Error invalidUrl(std::string_view url) { return Error(i18n::T("Invalid URL: {{.Url}}", {{"Url", url}})); }
+Error invalidUrl(std::string_view url) {
+  return Error(i18n::T("Invalid URL: {{.Url}}", {{"Url", url}}));
+}
 
 }  // namespace
 
@@ -27,7 +29,9 @@ std::string getCfEnvVarName(std::string_view partialName) {
   return "CF_" + base + "_" + upper(partialName);
 }
 
-std::string ServiceEndpointEnvVarName() { return getCfEnvVarName("ENDPOINT"); }
+std::string ServiceEndpointEnvVarName() {
+  return getCfEnvVarName("ENDPOINT");
+}
 
 Result<std::string> getCalculatedServiceEndpoint(std::string_view endpointEnvVarName,
                                                  std::string_view apiEndpoint) {

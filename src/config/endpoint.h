@@ -22,6 +22,7 @@ std::string ServiceEndpointEnvVarName();
 // translated "Invalid URL: <value>". Otherwise "https://korvane." followed by everything after the
 // first "." of apiEndpoint; "You must log in to Nubivex." when apiEndpoint is empty, and
 // "Invalid URL: <apiEndpoint>" when it has no "." (no domain to derive from). Empty on error.
-Result<std::string> getCalculatedServiceEndpoint(std::string_view endpointEnvVarName, std::string_view apiEndpoint);
+Result<std::string> getCalculatedServiceEndpoint(std::string_view endpointEnvVarName,
+                                                 std::string_view apiEndpoint);
 
 }  // namespace korvane::config

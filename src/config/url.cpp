@@ -13,7 +13,9 @@ namespace {
 
 enum class Part { Path, Host, Zone, UserPassword, Fragment };
 
-bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool isHex(char c) {
+  return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 int unhex(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -21,7 +23,9 @@ int unhex(char c) {
   return c - 'A' + 10;
 }
 
-bool isAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool isAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
 // Whether an ASCII byte may not appear as it is in a host name (or an IPv6 zone).
 bool mustEscapeInHost(char c) {
@@ -30,7 +34,9 @@ bool mustEscapeInHost(char c) {
   return kAllowed.find(c) == std::string_view::npos;
 }
 
-std::string escapeError(std::string_view s) { return "invalid URL escape " + options::quote(s); }
+std::string escapeError(std::string_view s) {
+  return "invalid URL escape " + options::quote(s);
+}
 
 // Checks the %-escapes of one part (and, for hosts, the characters allowed). None when valid.
 std::optional<std::string> checkEscapes(std::string_view s, Part part) {
@@ -70,7 +76,8 @@ bool validOptionalPort(std::string_view port) {
 
 bool validUserinfo(std::string_view s) {
   static constexpr std::string_view kAllowed = "-._:~!$&'()*+,;=%@";
-  return std::all_of(s.begin(), s.end(), [](char c) { return isAlnum(c) || kAllowed.find(c) != std::string_view::npos; });
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return isAlnum(c) || kAllowed.find(c) != std::string_view::npos; });
 }
 
 std::optional<std::string> checkHost(std::string_view host) {
@@ -113,7 +120,8 @@ struct Parsed {
 // Everything but the fragment.
 Parsed parseReference(std::string_view raw) {
   Parsed out;
-  if (std::any_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < ' ' || c == 0x7F; })) {
+  if (std::any_of(raw.begin(), raw.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < ' ' || c == 0x7F; })) {
     out.err = "net/url: invalid control character in URL";
     return out;
   }

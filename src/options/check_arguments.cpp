@@ -12,7 +12,7 @@ namespace korvane::options {
 namespace {
 
 // Options whose value may be empty; "-1" given to them is a value like any other.
-constexpr std::array<std::string_view, 8> kMayBeEmpty = {"description", "d", "label", "l",
+constexpr std::array<std::string_view, 8> kMayBeEmpty = {"description", "d", "label",  "l",
                                                          "wait",        "w", "status", "s"};
 
 }  // namespace

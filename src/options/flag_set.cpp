@@ -57,9 +57,13 @@ std::optional<bool> parseBool(std::string_view text) {
 
 }  // namespace
 
-std::string Flag::valueText() const { return value ? valueTextOf(*value) : std::string(); }
+std::string Flag::valueText() const {
+  return value ? valueTextOf(*value) : std::string();
+}
 
-FlagSet::FlagSet(std::string name) : impl_(std::make_shared<Impl>()) { impl_->name = std::move(name); }
+FlagSet::FlagSet(std::string name) : impl_(std::make_shared<Impl>()) {
+  impl_->name = std::move(name);
+}
 
 void FlagSet::BoolVar(const std::string& name, bool defaultValue, const std::string& usage) {
   auto value = std::make_shared<Flag::Value>(FlagKind::Bool);
@@ -170,9 +174,13 @@ MaybeError FlagSet::Parse(const std::vector<std::string>& arguments) {
   return std::nullopt;
 }
 
-const std::vector<std::string>& FlagSet::Args() const { return impl_->args; }
+const std::vector<std::string>& FlagSet::Args() const {
+  return impl_->args;
+}
 
-const std::string& FlagSet::Name() const { return impl_->name; }
+const std::string& FlagSet::Name() const {
+  return impl_->name;
+}
 
 const Flag* FlagSet::Lookup(std::string_view name) const {
   const auto found = impl_->flags.find(std::string(name));
@@ -232,13 +240,27 @@ std::string quote(std::string_view text) {
       out.append(text.substr(pos, width));
     } else {
       switch (r) {
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\v': out += "\\v"; break;
+        case '\a':
+          out += "\\a";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        case '\v':
+          out += "\\v";
+          break;
         default:
           if (r < ' ' || r == 0x7F) {
             out += "\\x";

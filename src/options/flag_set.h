@@ -20,7 +20,7 @@ struct Flag {
   std::string name;
   FlagKind kind;
   std::string usage;
-  std::string defaultText;  // the default as the defaults listing shows it (text options unquoted)
+  std::string defaultText;        // the default as the defaults listing shows it (text options unquoted)
   std::string valueText() const;  // the current value as text (bool "true"/"false", durations as text)
   struct Value;
   std::shared_ptr<Value> value;
@@ -54,7 +54,7 @@ class FlagSet {
   const std::string& Name() const;
   // Null when no option of that name exists.
   const Flag* Lookup(std::string_view name) const;
-  bool GetBool(std::string_view name) const;          // false when undefined
+  bool GetBool(std::string_view name) const;           // false when undefined
   std::string GetString(std::string_view name) const;  // "" when undefined
   Duration GetDuration(std::string_view name) const;   // 0 when undefined
 

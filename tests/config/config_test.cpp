@@ -98,8 +98,7 @@ TEST(CFConfigJson, RefusesUnusableFilesWithTheConfigurationError) {
        "json: cannot unmarshal number into Go struct field CFConfigJson.Locale of type string"},
       {"{\"Locale\":\"\xFF\"}", "json: input is not valid UTF-8"},
       {"{\"Other\":\"\xC0\x80\"}", "json: input is not valid UTF-8"},
-      {"{\"x\":" + std::string(200'000, '[') + std::string(200'000, ']') + "}",
-       "exceeded max depth"},
+      {"{\"x\":" + std::string(200'000, '[') + std::string(200'000, ']') + "}", "exceeded max depth"},
   };
   for (const auto& [config, error] : cases) {
     SCOPED_TRACE(config.substr(0, 40));
@@ -122,7 +121,8 @@ TEST(CFConfigJson, ReadingErrorsNestInsideTheConfigurationError) {
   }
   ::mkdir(dir.file("config.json").c_str(), 0700);
   ScopedEnv set("CF_HOME", dir.path().c_str());
-  EXPECT_EQ(GetCFConfigJson().err->text(), kPrefix + kAccess + "read " + dir.path() + "/config.json: is a directory");
+  EXPECT_EQ(GetCFConfigJson().err->text(),
+            kPrefix + kAccess + "read " + dir.path() + "/config.json: is a directory");
 
   // A file past the size limit is refused without being read whole.
   TempDir big;
@@ -165,8 +165,8 @@ TEST(HomeDirectory, UnknownAccountFailsEvenWithCfHome) {
     return 0;
   });
   ASSERT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "Error trying to get home directory: user: unknown userid 54321\n" + kPrefix + kAccess +
-                            "Error trying to get home directory: user: unknown userid 54321");
+  EXPECT_EQ(result.out, "Error trying to get home directory: user: unknown userid 54321\n" + kPrefix +
+                            kAccess + "Error trying to get home directory: user: unknown userid 54321");
 }
 
 }  // namespace

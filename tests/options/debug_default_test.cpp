@@ -9,9 +9,13 @@ namespace {
 
 TEST(GetDefaultDebugValue, ReadsTheVariableAsABoolean) {
   const std::pair<const char*, bool> cases[] = {
-      {nullptr, false}, {"", false},    {"1", true},     {"t", true},      {"T", true},
-      {"TRUE", true},   {"true", true}, {"True", true},  {"0", false},     {"false", false},
-      {"yes", false},   {"tRuE", false}, {" true", false}, {"/tmp/trace.log", false},
+      {nullptr, false}, {"", false},
+      {"1", true},      {"t", true},
+      {"T", true},      {"TRUE", true},
+      {"true", true},   {"True", true},
+      {"0", false},     {"false", false},
+      {"yes", false},   {"tRuE", false},
+      {" true", false}, {"/tmp/trace.log", false},
   };
   for (const auto& [value, expected] : cases) {
     korvane::testing::ScopedEnv env("KORVANE_TEST_TRACE", value);

@@ -41,7 +41,7 @@ const std::string kDemoUsage =
 
 struct ParseCase {
   std::vector<std::string> args;
-  std::string error;  // empty: parsing succeeds
+  std::string error;   // empty: parsing succeeds
   std::string values;  // manual|test|label|timeout|left-over arguments, when parsing succeeds
 };
 
@@ -141,15 +141,19 @@ TEST(FlagSet, ShorthandSharesTheValueAndTakesItsOwnUsage) {
   EXPECT_EQ(set.Lookup("force")->valueText(), "true");
 
   std::vector<std::string> visited;
-  set.VisitAll([&](const Flag& flag) { visited.push_back(flag.name + "=" + flag.valueText() + ": " + flag.usage); });
-  EXPECT_EQ(visited, (std::vector<std::string>{"a=rorb: How to scale. (shorthand)", "algorithm=rorb: How to scale.",
-                                               "f=true: " + override, "force=true: Will force a step."}));
+  set.VisitAll(
+      [&](const Flag& flag) { visited.push_back(flag.name + "=" + flag.valueText() + ": " + flag.usage); });
+  EXPECT_EQ(visited,
+            (std::vector<std::string>{"a=rorb: How to scale. (shorthand)", "algorithm=rorb: How to scale.",
+                                      "f=true: " + override, "force=true: Will force a step."}));
   // The listing shows the defaults, not the values parsed.
   EXPECT_EQ(set.DefaultsListing(),
             "  -a=\"rb\": How to scale. (shorthand)\n"
             "  -algorithm=\"rb\": How to scale.\n"
-            "  -f=false: " + override + "\n"
-            "  -force=false: Will force a step.\n");
+            "  -f=false: " +
+                override +
+                "\n"
+                "  -force=false: Will force a step.\n");
 }
 
 TEST(FlagSet, UnknownNamesReadAsEmpty) {
@@ -181,18 +185,18 @@ TEST(Quote, EscapesLikeTheFamiliarQuotedForm) {
       {"tab\there\n", R"("tab\there\n")"},
       {"\a\b\f\r\v", R"("\a\b\f\r\v")"},
       {std::string("\x00\x1b\x7f", 3), R"("\x00\x1b\x7f")"},
-      {"\xC3\xA9", "\"\xC3\xA9\""},                          // é is printable
-      {"\xCC\x81", "\"\xCC\x81\""},                          // a combining mark is printable
-      {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},          // so is an emoji
-      {"\xEF\xBF\xBD", "\"\xEF\xBF\xBD\""},                  // an encoded replacement character
-      {"\xC2\xA0", R"("\u00a0")"},                           // no-break space
-      {"\xC2\xAD", R"("\u00ad")"},                           // soft hyphen
-      {"\xE2\x80\x8B", R"("\u200b")"},                       // zero-width space
-      {"\xF3\xA0\x80\x81", R"("\U000e0001")"},               // language tag
-      {"\xFF", R"("\xff")"},                                 // invalid byte
-      {"\xE4\xB8", R"("\xe4\xb8")"},                         // truncated sequence
-      {"\xED\xA0\x80", R"("\xed\xa0\x80")"},                 // surrogate
-      {"\xC0\x80", R"("\xc0\x80")"},                         // overlong form
+      {"\xC3\xA9", "\"\xC3\xA9\""},                  // é is printable
+      {"\xCC\x81", "\"\xCC\x81\""},                  // a combining mark is printable
+      {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},  // so is an emoji
+      {"\xEF\xBF\xBD", "\"\xEF\xBF\xBD\""},          // an encoded replacement character
+      {"\xC2\xA0", R"("\u00a0")"},                   // no-break space
+      {"\xC2\xAD", R"("\u00ad")"},                   // soft hyphen
+      {"\xE2\x80\x8B", R"("\u200b")"},               // zero-width space
+      {"\xF3\xA0\x80\x81", R"("\U000e0001")"},       // language tag
+      {"\xFF", R"("\xff")"},                         // invalid byte
+      {"\xE4\xB8", R"("\xe4\xb8")"},                 // truncated sequence
+      {"\xED\xA0\x80", R"("\xed\xa0\x80")"},         // surrogate
+      {"\xC0\x80", R"("\xc0\x80")"},                 // overlong form
   };
   for (const auto& [text, quoted] : cases) EXPECT_EQ(quote(text), quoted) << quoted;
 }
