@@ -13,7 +13,9 @@ using Duration = std::chrono::nanoseconds;
 
 // Parses an optionally signed sequence of decimal numbers, each with an optional fraction and a unit
 // among ns, us, µs, ms, s, m, h ("90s", "1.5h", "1h30m", "-5s"); "0" alone is allowed. The error
-// texts are those of the duration parser users know, for example: time: invalid duration "abc".
+// texts are those of the duration parser users know: time: invalid duration "abc", time: missing
+// unit in duration "1", time: unknown unit "x" in duration "1x". A total beyond the range of 64
+// bits is an invalid duration.
 Result<Duration> parseDuration(std::string_view text);
 
 // Hours, minutes and seconds as in 1h30m0s, 1m10s, 55s; fractions of a second as in 1.5s, 100ms,
