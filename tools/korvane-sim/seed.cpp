@@ -21,7 +21,7 @@ void seedDeployments(Store& store, const std::string& space, int count, ServiceT
     spec.autoTransition = i % 5 != 0;
     const ServiceTime created = now - seconds(90LL * (count - i));
     Deployment d = startDeployment(spec, env, space, created);
-    if (!spec.autoTransition && (count - i) * 90 > 1800) {  // older manual ones were stepped through
+    if (!spec.autoTransition && (count - i) * 90LL > 1800) {  // older manual ones were stepped through
       ServiceTime t = created;
       for (int phase = 0; phase < 4 && d.status == Status::InProgress; ++phase) {
         t += seconds(phase == 0 ? 1 : d.phases[static_cast<std::size_t>(phase)].desiredSeconds);
@@ -29,13 +29,14 @@ void seedDeployments(Store& store, const std::string& space, int count, ServiceT
         step(d, StepSpec{phase, phase + 1, StepType::Normal}, t);
       }
     }
-    if (i % 13 == 0) {
+    const long long age = 90LL * (count - i);  // seconds between creation and now
+    if (i % 13 == 0 && age > 200) {
       advance(d, created + seconds(200), env);
       abort(d, static_cast<int>(d.currentPhase), created + seconds(200));
-    } else if (i % 17 == 0) {
+    } else if (i % 17 == 0 && age > 100) {
       advance(d, created + seconds(100), env);
       pause(d, created + seconds(100));
-    } else if (i % 29 == 0) {
+    } else if (i % 29 == 0 && age > 150) {
       advance(d, created + seconds(150), env);
       fail(d, created + seconds(150), "Instance 1 of " + spec.groupB + " crashed while starting");
     }
