@@ -1,0 +1,128 @@
+#include "service/http.h"
+
+#include <algorithm>
+#include <array>
+
+namespace korvane::service {
+namespace {
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+// Characters allowed in a header name (an HTTP token).
+bool isTokenChar(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+    return true;
+  }
+  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+constexpr std::array<std::string_view, 6> kHeaderBlacklist = {
+    "Content-Type", "Date", "Connection", "X-Client-Ip", "X-Global-Transaction-Id",
+    "X-Cf-Requestid"};
+
+}  // namespace
+
+void HeaderMap::Set(std::string_view name, std::string_view value) {
+  for (auto& [key, values] : entries_) {
+    if (equalNoCase(key, name)) {
+      values.assign(1, std::string(value));
+      return;
+    }
+  }
+  entries_.emplace_back(std::string(name), std::vector<std::string>{std::string(value)});
+}
+
+void HeaderMap::Add(std::string_view name, std::string_view value) {
+  for (auto& [key, values] : entries_) {
+    if (equalNoCase(key, name)) {
+      values.emplace_back(value);
+      return;
+    }
+  }
+  entries_.emplace_back(std::string(name), std::vector<std::string>{std::string(value)});
+}
+
+void HeaderMap::Del(std::string_view name) {
+  std::erase_if(entries_, [&](const Entry& e) { return equalNoCase(e.first, name); });
+}
+
+std::string HeaderMap::Get(std::string_view name) const {
+  for (const auto& [key, values] : entries_) {
+    if (equalNoCase(key, name) && !values.empty()) {
+      return values.front();
+    }
+  }
+  return "";
+}
+
+bool HeaderMap::Has(std::string_view name) const {
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [&](const Entry& e) { return equalNoCase(e.first, name); });
+}
+
+std::string canonicalHeaderKey(std::string_view name) {
+  if (!std::all_of(name.begin(), name.end(), isTokenChar)) {
+    return std::string(name);
+  }
+  std::string out(name);
+  bool upper = true;
+  for (auto& c : out) {
+    if (upper && c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    } else if (!upper && c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+    upper = (c == '-');
+  }
+  return out;
+}
+
+Request sanitize(const Request& request) {
+  if (!request.Header.Has("Authorization")) {
+    return request;
+  }
+  Request copy;
+  copy.Method = request.Method;
+  copy.Url = request.Url;
+  copy.Header = request.Header;
+  copy.Header.Set("Authorization", kPrivateDataHidden);
+  return copy;
+}
+
+std::string getHeadersForCurl(const Request& request) {
+  std::string out;
+  for (const auto& [name, values] : request.Header.entries()) {
+    for (const auto& value : values) {
+      if (!out.empty()) {
+        out += ' ';
+      }
+      out += "-H '" + name + ": " + value + "'";
+    }
+  }
+  return out;
+}
+
+std::string renderMeaningfulHeaders(const HeaderMap& headers) {
+  std::string out;
+  for (const auto& [name, values] : headers.entries()) {
+    if (std::find(kHeaderBlacklist.begin(), kHeaderBlacklist.end(), name) !=
+        kHeaderBlacklist.end()) {
+      continue;
+    }
+    if (!out.empty()) {
+      out += "; ";
+    }
+    out += name + ": ";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      out += (i ? ", " : "") + values[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace korvane::service

@@ -1,0 +1,21 @@
+#pragma once
+// The two reads that several commands share: one deployment named by the user, and the summaries
+// of all deployments of the target space.
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "model/records.h"
+#include "shell/multi_cmd.h"
+
+namespace korvane::service {
+
+// GET /update/<labelOrId>/ with the label or id as one path segment. On error the record is
+// returned as far as it was filled; callers look only at the error then.
+Result<model::Deployment> getDeploymentByLabelOrId(MultiCmd& cmd, std::string_view labelOrId);
+
+// GET /update/: one summary per member of the response object, in the order of the response
+// (members whose value is null are left out). On error, no list.
+Result<std::vector<model::DeploySummary>> getDeploySummaries(MultiCmd& cmd);
+
+}  // namespace korvane::service

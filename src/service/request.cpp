@@ -1,0 +1,176 @@
+#include "service/request.h"
+
+#include "base/exit.h"
+#include "base/output.h"
+#include "base/trace.h"
+#include "i18n/i18n.h"
+#include "json/reader.h"
+#include "service/path_segment.h"
+#include "service/transport.h"
+#include "shell/progress.h"
+
+namespace korvane::service {
+namespace {
+
+constexpr std::string_view kLoginHint = "May need to perform 'cf login'";
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    if (lower(text[i]) != lower(prefix[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The request header block as sent, with the value of every Authorization line hidden.
+std::string hideAuthorization(std::string_view block) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < block.size()) {
+    std::size_t end = block.find('\n', pos);
+    end = end == std::string_view::npos ? block.size() : end + 1;
+    const std::string_view line = block.substr(pos, end - pos);
+    if (startsWithNoCase(line, "Authorization:")) {
+      out += "Authorization: ";
+      out += kPrivateDataHidden;
+      out += line.substr(line.size() >= 2 && line[line.size() - 2] == '\r' ? line.size() - 2
+                         : line.back() == '\n'                            ? line.size() - 1
+                                                                           : line.size());
+    } else {
+      out += line;
+    }
+    pos = end;
+  }
+  return out;
+}
+
+// The request as it would go on the wire, for the trace when nothing was sent at all.
+std::string requestDump(const Request& request) {
+  std::string_view rest = request.Url;
+  if (const auto scheme = rest.find("://"); scheme != std::string_view::npos) {
+    rest.remove_prefix(scheme + 3);
+  }
+  const auto slash = rest.find('/');
+  const std::string_view host = rest.substr(0, slash);
+  const std::string_view target = slash == std::string_view::npos ? "/" : rest.substr(slash);
+  std::string out = request.Method + " " + std::string(target) + " HTTP/1.1\r\nHost: " +
+                    std::string(host) + "\r\n";
+  for (const auto& [name, values] : request.Header.entries()) {
+    for (const auto& value : values) {
+      out += name + ": " + value + "\r\n";
+    }
+  }
+  return out + "\r\n";
+}
+
+std::string responseDump(const TransportResult& r) {
+  std::string out = r.statusLine + "\r\n";
+  for (const auto& line : r.headerLines) {
+    out += line + "\r\n";
+  }
+  out += "\r\n";
+  out += r.body;
+  return out;
+}
+
+bool isJsonNull(std::string_view body) {
+  const auto b = body.find_first_not_of(" \t\r\n");
+  const auto e = body.find_last_not_of(" \t\r\n");
+  return b != std::string_view::npos && body.substr(b, e - b + 1) == "null";
+}
+
+}  // namespace
+
+Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view path,
+                               const ResponseDecoder& response,
+                               const std::optional<std::string>& data) {
+  Request request;
+  request.Method = std::string(action);
+  request.Url = cmd.serviceEndpoint + "/v1";
+  if (!cmd.spaceGuid.empty()) {
+    request.Url += "/" + pathSegment(cmd.spaceGuid);
+  }
+  request.Url += path;
+  request.Body = data;
+  if (auto bad = checkUrl(request.Url)) {
+    writeStdout("Error creating request: " + *bad + "\n");
+    exitProcess(1);
+  }
+
+  request.Header.Set("Accept", "application/json");
+  request.Header.Set("Authorization", cmd.accessToken);
+  if (!cmd.locale.empty()) {
+    request.Header.Set("Accept-Language", cmd.locale.substr(0, 2));
+  }
+  if (data) {
+    request.Header.Set("Content-Type", "application/json");
+  }
+
+  const Request shown = sanitize(request);
+  const std::string dataPart = data ? "--data '" + *data + "'" : "";
+  cmd.debug("curl -s -L -X " + request.Method + " " + getHeadersForCurl(shown) + " " + dataPart +
+            " " + request.Url);
+  RenderMessageWithTime(cmd, "REQUEST");
+
+  RequestHeadersHook showRequest;
+  bool requestShown = false;
+  if (trace::enabled()) {
+    showRequest = [&](std::string_view block) {
+      requestShown = true;
+      cmd.debugBytes(hideAuthorization(block));
+    };
+  }
+  TransportResult sent = send(request, showRequest, json::Limits{}.maxBytes);
+  if (showRequest && !requestShown) {
+    cmd.debugBytes(requestDump(shown));
+  }
+  if (sent.transportError) {
+    return {HttpResponse{}, Error(*sent.transportError)};
+  }
+
+  RenderMessageWithTime(cmd, "RESPONSE");
+  cmd.debugBytes(responseDump(sent));
+  if (sent.readError) {
+    return {HttpResponse{},
+            Error(i18n::T("Error reading response body: {{.Err}}", {{"Err", *sent.readError}}))};
+  }
+
+  const HttpResponse& got = sent.response;
+  if (got.StatusCode >= 400) {
+    model::UpdateServerError errorRecord;
+    // A body of null decodes without filling anything; it carries no message either, so it is
+    // reported like any other body that is not an error record.
+    const MaybeError bad =
+        isJsonNull(sent.body) ? MaybeError(Error("null")) : model::decodeJson(sent.body, errorRecord);
+    if (bad) {
+      return {got, Error(i18n::T("Unexpected response using service endpoint ({{.EndPoint}}), error "
+                                 "code = {{.StatusCode}}, message = {{.Body}} (headers = "
+                                 "{{.Headers}})",
+                                 {{"EndPoint", cmd.serviceEndpoint},
+                                  {"StatusCode", got.StatusCode},
+                                  {"Body", sent.body},
+                                  {"Headers", renderMeaningfulHeaders(got.Header)}}))};
+    }
+    std::string text = errorRecord.Message;
+    if (got.StatusCode == 401) {
+      text += "\n";
+      text += kLoginHint;
+    }
+    return {got, Error(std::move(text))};
+  }
+
+  if (response) {
+    if (MaybeError bad = response(sent.body)) {
+      writeStdout("Error umarshalling response body: " + bad->text() + "\n");
+      exitProcess(1);
+    }
+  }
+  return {got, std::nullopt};
+}
+
+}  // namespace korvane::service

@@ -1,0 +1,57 @@
+#pragma once
+// The one REST exchange with the deployment service, and the helpers its callers use.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "model/records_json.h"
+#include "service/http.h"
+#include "shell/multi_cmd.h"
+
+namespace korvane::service {
+
+// The HTTP method of a request.
+using Action = std::string_view;
+inline constexpr Action ActionGet = "GET";
+inline constexpr Action ActionPost = "POST";
+inline constexpr Action ActionPut = "PUT";
+inline constexpr Action ActionDelete = "DELETE";
+
+// Decodes a success body into the caller's record; returns the decoder's error.
+using ResponseDecoder = std::function<MaybeError(const std::string& body)>;
+
+// A decoder filling record (members absent from the body keep their values).
+template <class T>
+ResponseDecoder decodeInto(T& record) {
+  return [&record](const std::string& body) { return model::decodeJson(body, record); };
+}
+
+// The JSON text of a request record (every member, compact), or none for no record.
+template <class T>
+std::optional<std::string> newRequestBody(const T* data) {
+  if (data == nullptr) {
+    return std::nullopt;
+  }
+  return model::encodeJson(*data);
+}
+inline std::optional<std::string> newRequestBody(std::nullptr_t) { return std::nullopt; }
+
+// Sends action on serviceEndpoint + "/v1" (+ "/" + space GUID when set) + path, with the headers
+// Accept, Authorization (the access token as is), Accept-Language (first two characters of the
+// locale, when set) and Content-Type (with a body), and writes the exchange to the trace with the
+// token hidden.
+// - Status below 400: no error; with a decoder, the body is decoded into its record. A body that
+//   does not decode ends the process: "Error umarshalling response body: <error>" on standard
+//   output, exit status 1.
+// - Status 400 or more: the response and an error whose text is the service's message (for 401
+//   followed by "\nMay need to perform 'cf login'"), or the "Unexpected response using service
+//   endpoint ..." text when the body is not an error record.
+// - Transport failure: no response (StatusCode 0) and the client's error text.
+// A URL that cannot be sent ends the process: "Error creating request: <error>", exit status 1.
+Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view path,
+                               const ResponseDecoder& response = nullptr,
+                               const std::optional<std::string>& data = std::nullopt);
+
+}  // namespace korvane::service

@@ -1,0 +1,322 @@
+#include "service/transport.h"
+
+#include <curl/curl.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "json/reader.h"
+
+namespace korvane::service {
+namespace {
+
+// The few libcurl functions the exchange uses, resolved from libcurl.so.4 on first use: most runs
+// (metadata, early failures) never send a request and should not pay for loading the library.
+struct CurlApi {
+  CURLcode (*global_init)(long);
+  CURL* (*easy_init)();
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+  CURLcode (*easy_perform)(CURL*);
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+  void (*easy_cleanup)(CURL*);
+  const char* (*easy_strerror)(CURLcode);
+  curl_slist* (*slist_append)(curl_slist*, const char*);
+  void (*slist_free_all)(curl_slist*);
+  CURLU* (*url)();
+  CURLUcode (*url_set)(CURLU*, CURLUPart, const char*, unsigned int);
+  void (*url_cleanup)(CURLU*);
+  const char* (*url_strerror)(CURLUcode);
+};
+
+struct Loaded {
+  CurlApi api{};
+  std::string error;  // empty when api is usable
+};
+
+template <class F>
+bool resolve(void* lib, const char* name, F& fn) {
+  fn = reinterpret_cast<F>(dlsym(lib, name));
+  return fn != nullptr;
+}
+
+const Loaded& curl() {
+  static Loaded loaded;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) {
+      const char* why = dlerror();
+      loaded.error = std::string("the HTTP library could not be loaded: ") + (why ? why : "");
+      return;
+    }
+    CurlApi& a = loaded.api;
+    const bool ok = resolve(lib, "curl_global_init", a.global_init) &&
+                    resolve(lib, "curl_easy_init", a.easy_init) &&
+                    resolve(lib, "curl_easy_setopt", a.easy_setopt) &&
+                    resolve(lib, "curl_easy_perform", a.easy_perform) &&
+                    resolve(lib, "curl_easy_getinfo", a.easy_getinfo) &&
+                    resolve(lib, "curl_easy_cleanup", a.easy_cleanup) &&
+                    resolve(lib, "curl_easy_strerror", a.easy_strerror) &&
+                    resolve(lib, "curl_slist_append", a.slist_append) &&
+                    resolve(lib, "curl_slist_free_all", a.slist_free_all) &&
+                    resolve(lib, "curl_url", a.url) && resolve(lib, "curl_url_set", a.url_set) &&
+                    resolve(lib, "curl_url_cleanup", a.url_cleanup) &&
+                    resolve(lib, "curl_url_strerror", a.url_strerror);
+    if (!ok) {
+      loaded.error = "the HTTP library lacks a needed function";
+      return;
+    }
+    if (a.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      loaded.error = "the HTTP library could not be initialised";
+    }
+  });
+  return loaded;
+}
+
+// State shared with the callbacks of one transfer.
+struct Transfer {
+  const RequestHeadersHook* onRequestHeaders = nullptr;
+  bool requestShown = false;
+  std::size_t maxBodyBytes = 0;
+  bool bodyTooLarge = false;
+  std::string statusLine;
+  std::vector<std::string> headerLines;
+  bool headerBlockDone = false;
+  std::string body;
+};
+
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  if (t->body.size() + n > t->maxBodyBytes) {
+    t->bodyTooLarge = true;
+    return 0;  // ends the transfer with a write error
+  }
+  t->body.append(data, n);
+  return n;
+}
+
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  std::string_view line(data, n);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+    line.remove_suffix(1);
+  }
+  if (line.rfind("HTTP/", 0) == 0) {
+    // A new response (after an interim 100 or a redirect): only the last one counts.
+    t->statusLine.assign(line);
+    t->headerLines.clear();
+    t->headerBlockDone = false;
+    t->body.clear();
+  } else if (line.empty()) {
+    t->headerBlockDone = true;
+  } else if ((line.front() == ' ' || line.front() == '\t') && !t->headerLines.empty()) {
+    t->headerLines.back() += ' ';
+    t->headerLines.back() += line.substr(line.find_first_not_of(" \t"));
+  } else {
+    t->headerLines.emplace_back(line);
+  }
+  return n;
+}
+
+int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  if (type == CURLINFO_HEADER_OUT && !t->requestShown && t->onRequestHeaders != nullptr &&
+      *t->onRequestHeaders) {
+    t->requestShown = true;
+    (*t->onRequestHeaders)(std::string_view(data, size));
+  }
+  return 0;
+}
+
+// "GET" -> "Get", the operation word of the client's error texts.
+std::string operationWord(std::string_view method) {
+  std::string op(method);
+  for (std::size_t i = 1; i < op.size(); ++i) {
+    if (op[i] >= 'A' && op[i] <= 'Z') {
+      op[i] = static_cast<char>(op[i] - 'A' + 'a');
+    }
+  }
+  return op;
+}
+
+std::string trimmed(std::string_view s) {
+  const auto b = s.find_first_not_of(" \t");
+  if (b == std::string_view::npos) {
+    return "";
+  }
+  const auto e = s.find_last_not_of(" \t");
+  return std::string(s.substr(b, e - b + 1));
+}
+
+const char* envOrNull(const char* name) {
+  const char* v = std::getenv(name);
+  return (v != nullptr && *v != '\0') ? v : nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> checkUrl(std::string_view url) {
+  const Loaded& l = curl();
+  if (!l.error.empty()) {
+    return std::nullopt;  // reported by send as a transport failure
+  }
+  CURLU* u = l.api.url();
+  if (u == nullptr) {
+    return "parse \"" + std::string(url) + "\": out of memory";
+  }
+  const std::string text(url);
+  const CURLUcode rc = l.api.url_set(u, CURLUPART_URL, text.c_str(), 0);
+  l.api.url_cleanup(u);
+  if (rc != CURLUE_OK) {
+    return "parse \"" + text + "\": " + l.api.url_strerror(rc);
+  }
+  return std::nullopt;
+}
+
+TransportResult send(const Request& request, const RequestHeadersHook& onRequestHeaders,
+                     std::size_t maxBodyBytes) {
+  TransportResult result;
+  const std::string failurePrefix = operationWord(request.Method) + " \"" + request.Url + "\": ";
+  const Loaded& l = curl();
+  if (!l.error.empty()) {
+    result.transportError = failurePrefix + l.error;
+    return result;
+  }
+  const CurlApi& c = l.api;
+  CURL* h = c.easy_init();
+  if (h == nullptr) {
+    result.transportError = failurePrefix + "the HTTP client could not be created";
+    return result;
+  }
+
+  Transfer t;
+  t.onRequestHeaders = &onRequestHeaders;
+  t.maxBodyBytes = maxBodyBytes;
+  char errbuf[CURL_ERROR_SIZE] = {};
+
+  curl_slist* headers = nullptr;
+  for (const auto& [name, values] : request.Header.entries()) {
+    for (const auto& value : values) {
+      headers = c.slist_append(headers, (name + ": " + value).c_str());
+    }
+  }
+  // Headers the library would add on its own for a body, which requests never carry.
+  if (!request.Header.Has("Content-Type")) {
+    headers = c.slist_append(headers, "Content-Type:");
+  }
+  headers = c.slist_append(headers, "Expect:");
+
+  c.easy_setopt(h, CURLOPT_URL, request.Url.c_str());
+  c.easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.Method.c_str());
+  if (request.Body || request.Method == "POST" || request.Method == "PUT") {
+    const std::string& body = request.Body ? *request.Body : std::string();
+    c.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    c.easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.c_str());
+  } else if (request.Method == "HEAD") {
+    c.easy_setopt(h, CURLOPT_NOBODY, 1L);
+  }
+  c.easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+  c.easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  c.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  c.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  c.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  c.easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  c.easy_setopt(h, CURLOPT_UNRESTRICTED_AUTH, 0L);
+  c.easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);  // the path goes out as built, never rewritten
+  c.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 60L);  // TCP and TLS set-up together
+  c.easy_setopt(h, CURLOPT_TIMEOUT, 0L);
+  c.easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+  c.easy_setopt(h, CURLOPT_TCP_KEEPIDLE, 30L);
+  c.easy_setopt(h, CURLOPT_TCP_KEEPINTVL, 30L);
+  c.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  // Straight to the service: proxy settings in the environment are not consulted.
+  c.easy_setopt(h, CURLOPT_PROXY, "");
+  c.easy_setopt(h, CURLOPT_NOPROXY, "*");
+  c.easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  c.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  c.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  c.easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  // Trust: the hashed certificate folder looks up only the issuer it needs, which is much cheaper
+  // than parsing the whole bundle file; SSL_CERT_FILE and SSL_CERT_DIR replace file and folder.
+  const char* certFile = envOrNull("SSL_CERT_FILE");
+  const char* certDir = envOrNull("SSL_CERT_DIR");
+  c.easy_setopt(h, CURLOPT_CAINFO, certFile);
+  c.easy_setopt(h, CURLOPT_CAPATH, certDir != nullptr ? certDir : "/etc/ssl/certs");
+  c.easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+  c.easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
+  c.easy_setopt(h, CURLOPT_WRITEDATA, &t);
+  c.easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
+  c.easy_setopt(h, CURLOPT_HEADERDATA, &t);
+  if (onRequestHeaders) {
+    c.easy_setopt(h, CURLOPT_DEBUGFUNCTION, &onDebug);
+    c.easy_setopt(h, CURLOPT_DEBUGDATA, &t);
+    c.easy_setopt(h, CURLOPT_VERBOSE, 1L);
+  }
+
+  const CURLcode rc = c.easy_perform(h);
+  long code = 0;
+  c.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
+  char* effectiveUrl = nullptr;
+  c.easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
+  const std::string lastUrl = effectiveUrl != nullptr ? effectiveUrl : request.Url;
+  c.easy_cleanup(h);
+  c.slist_free_all(headers);
+
+  // Response headers under their canonical names. When the body was sent compressed it has been
+  // decoded, so the encoding and the length no longer describe it and are left out.
+  bool decoded = false;
+  for (const auto& line : t.headerLines) {
+    const auto colon = line.find(':');
+    if (colon != std::string::npos &&
+        canonicalHeaderKey(trimmed(line.substr(0, colon))) == "Content-Encoding" &&
+        trimmed(line.substr(colon + 1)) != "identity") {
+      decoded = true;
+    }
+  }
+  for (const auto& line : t.headerLines) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) {
+      continue;
+    }
+    const std::string name = canonicalHeaderKey(trimmed(line.substr(0, colon)));
+    if (decoded && (name == "Content-Encoding" || name == "Content-Length")) {
+      continue;
+    }
+    result.headerLines.push_back(line);
+    result.response.Header.Add(name, trimmed(line.substr(colon + 1)));
+  }
+
+  const bool haveResponse = t.headerBlockDone && code > 0;
+  const bool redirectPending =
+      code >= 300 && code < 400 && result.response.Header.Has("Location");
+  if (rc != CURLE_OK && (!haveResponse || redirectPending || rc == CURLE_TOO_MANY_REDIRECTS)) {
+    const std::string detail =
+        rc == CURLE_TOO_MANY_REDIRECTS ? "stopped after 10 redirects"
+                                       : (errbuf[0] != '\0' ? errbuf : c.easy_strerror(rc));
+    result.transportError =
+        operationWord(request.Method) + " \"" + lastUrl + "\": " + detail;
+    result.response = HttpResponse{};
+    result.headerLines.clear();
+    return result;
+  }
+
+  result.statusLine = t.statusLine;
+  result.response.StatusCode = static_cast<int>(code);
+  // "HTTP/1.1 404 Not Found" -> "404 Not Found"
+  const auto space = t.statusLine.find(' ');
+  result.response.Status = space == std::string::npos ? std::to_string(code)
+                                                      : trimmed(t.statusLine.substr(space + 1));
+  if (rc != CURLE_OK) {
+    result.readError = t.bodyTooLarge ? "response body larger than " +
+                                            std::to_string(maxBodyBytes) + " bytes"
+                                      : (errbuf[0] != '\0' ? errbuf : c.easy_strerror(rc));
+  }
+  result.body = std::move(t.body);
+  result.body.reserve(result.body.size() + simdjson::SIMDJSON_PADDING);
+  return result;
+}
+
+}  // namespace korvane::service
