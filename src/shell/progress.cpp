@@ -32,7 +32,7 @@ std::string rfc3339LocalNow() {
   std::string text = stamp;
   long offset = local.tm_gmtoff;
   if (offset == 0) return text + "Z";
-  char zone[8];
+  char zone[40];
   const char sign = offset < 0 ? '-' : '+';
   if (offset < 0) offset = -offset;
   std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", sign, offset / 3600, (offset % 3600) / 60);

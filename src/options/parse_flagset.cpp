@@ -1,0 +1,150 @@
+#include "options/parse_flagset.h"
+
+#include <chrono>
+
+#include "base/exit.h"
+#include "base/output.h"
+#include "config/config.h"
+#include "config/endpoint.h"
+#include "i18n/i18n.h"
+#include "options/check_arguments.h"
+#include "options/startup_values.h"
+#include "shell/progress.h"
+
+namespace korvane::options {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Sends the 55-second limit on the way out unless a limit has been sent already, so that Run always
+// receives exactly one.
+class TimeLimitGuard {
+ public:
+  explicit TimeLimitGuard(MultiCmd& cmd) : cmd_(cmd) {}
+  ~TimeLimitGuard() {
+    if (!sent_) send(55s);
+  }
+  TimeLimitGuard(const TimeLimitGuard&) = delete;
+  TimeLimitGuard& operator=(const TimeLimitGuard&) = delete;
+
+  void send(Duration limit) {
+    sent_ = true;
+    cmd_.timeout = limit;
+    cmd_.timeoutChannel->send(limit);
+  }
+
+ private:
+  MultiCmd& cmd_;
+  bool sent_ = false;
+};
+
+Result<std::vector<std::string>> failure(std::string text) { return {{}, Error(std::move(text))}; }
+
+// The limit plus ten seconds, kept within the range of a duration.
+Duration plusTenSeconds(Duration wait) {
+  constexpr Duration ten = 10s;
+  if (wait > Duration::max() - ten) return Duration::max();
+  return wait + ten;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> parseFlagset(MultiCmd& cmd, FlagSetDescriptor& flagSetDescriptor,
+                                              bool tokenNeeded) {
+  TimeLimitGuard timeLimit(cmd);
+  FlagSet& flagSet = flagSetDescriptor.flagSet;
+  const int n = flagSetDescriptor.numExpectedPositionalArgs;
+
+  auto configJson = config::GetCFConfigJson();
+  if (configJson.err) return failure(i18n::myT("{{.Err}}", {{"Err", *configJson.err}}));
+
+  auto [locale, localeWarning] = i18n::getSupportedLocale(configJson.value.Locale);
+  cmd.locale = locale;
+  i18n::setT(i18n::initWithLocale(locale));
+
+  flagSet.BoolVar("verbose", getDebugFlagDefault(),
+                  "show REST communication with service as it is performed. Defaults to value of CF_TRACE "
+                  "environment variable.");
+  flagSet.Shorthand("v", "verbose");
+
+  auto endpoint = config::getCalculatedServiceEndpoint(config::ServiceEndpointEnvVarName(), cmd.apiEndpoint);
+  if (endpoint.err) {
+    writeStdout("Error getting service endpoint: " + endpoint.err->text() + "\n");
+    exitProcess(1);
+  }
+  flagSet.StringVar("service-endpoint", endpoint.value, serviceEndpointHelp());
+  cmd.serviceEndpoint = endpoint.value;
+  flagSet.DurationVar("timeout", newDuration("55s"),
+                      "The amount of time before command times out.  Can be specified using 's', 'm', or 'h'.");
+  flagSet.Shorthand("to", "timeout");
+  flagSet.BoolVar("print-defaults", false,
+                  "print the default flag values and exit without executing the command");
+  flagSet.Shorthand("pd", "print-defaults");
+
+  auto usage = cmd.getUsageForTrimmedCommand(flagSetDescriptor.name);
+  if (usage.err) {
+    return failure(i18n::T(
+        "Error parsing command line, could not get usage for command {{.Name}}:  {{.Error}}\n",
+        {{"Name", flagSetDescriptor.name}, {"Error", *usage.err}}));
+  }
+
+  const auto& args = cmd.args;
+  if (args.size() < static_cast<size_t>(n) + 1) {
+    return failure(i18n::T("Error parsing command line, expected {{.Args}} arguments.\n\nUsage:\n\n{{.Usage}}\n",
+                           {{"Args", n}, {"Usage", usage.value}}));
+  }
+  const std::vector<std::string> optionArgs(args.begin() + n + 1, args.end());
+  if (MaybeError err = flagSet.Parse(optionArgs)) {
+    return failure(i18n::T("Error parsing command line: {{.Err}}\n\nUsage:\n{{.Usage}}\n",
+                           {{"Err", *err}, {"Usage", usage.value}}));
+  }
+  cmd.serviceEndpoint = flagSet.GetString("service-endpoint");
+
+  handleDebugTrace(cmd, flagSet.GetBool("verbose"));
+
+  if (!flagSet.Args().empty()) {
+    return failure(i18n::T("Error parsing command line, positional argument(s) unexpected.\n\nUsage:\n{{.Usage}}\n",
+                           {{"Usage", usage.value}}));
+  }
+
+  if (flagSet.GetBool("print-defaults")) {
+    writeStdout(flagSet.DefaultsListing());
+    exitProcess(0);
+  }
+  checkArguments(flagSet);
+
+  if (tokenNeeded) {
+    cmd.spaceGuid = configJson.value.SpaceFields.Guid;
+    cmd.spaceName = configJson.value.SpaceFields.Name;
+    if (cmd.spaceGuid.empty() || cmd.spaceName.empty()) return failure("You must log in to Nubivex.");
+  } else {
+    cmd.spaceGuid.clear();
+    cmd.spaceName.clear();
+    cmd.locale.clear();
+  }
+
+  Duration limit = flagSet.GetDuration("timeout");
+  const Flag* wait = flagSet.Lookup("wait");
+  if (wait && !wait->valueText().empty()) {
+    auto waitDuration = parseDuration(wait->valueText());
+    if (waitDuration.err) {
+      return failure(i18n::T("Error trying to parse command line, could not parse wait '{{.Flag}}' as a duration "
+                             "(eg. 1s, 2m, 1.5h, 1h30m, etc..): {{.Err}}\n",
+                             {{"Flag", wait->valueText()}, {"Err", *waitDuration.err}}));
+    }
+    limit = plusTenSeconds(waitDuration.value);
+    cmd.traceLoggerPrintf("setting timeout = " + durationText(limit) + ", with wait = " +
+                          durationText(waitDuration.value) + "\n");
+  }
+  timeLimit.send(limit);
+
+  if (!flagSet.GetBool("quiet")) {
+    if (!localeWarning.empty()) writeStdout(localeWarning + "\n");
+    RenderCommandIndicator(cmd, i18n::T("Performing {{.Command}} command",
+                                        {{"Command", buildFullCommand(flagSetDescriptor.name)}}));
+  }
+
+  return {std::vector<std::string>(args.begin() + 1, args.begin() + n + 1), std::nullopt};
+}
+
+}  // namespace korvane::options
