@@ -1,7 +1,195 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release preset and runs the plug-in's main job.
+# The README's first command. Installs what is missing, builds the release preset, starts the local
+# Korvane service (korvane-sim) over HTTPS with a fast clock, and drives the plug-in through the host
+# emulator the way a user would: service information, a manual deployment taken phase by phase, an
+# automatic one watched with check-phase, pause and resume, a rollback and deletes. Every command is
+# printed before it runs; the demo ends with status 0 only if every step did what it should.
+# Commands still being built ("not available yet") are reported as skipped, and the service is then
+# driven through its REST interface instead, so the later steps still have something to show.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# KORVANE_BUILD_DIR picks another build folder for the release preset (default build/release).
+build=${KORVANE_BUILD_DIR:-build/release}
 bash scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
+cmake --preset release -B "$build" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target korvane cfhost korvane-sim
+
+plugin=$build/src/app/korvane
+host=$build/tools/cfhost/cfhost
+sim=$build/tools/korvane-sim/korvane-sim
+speed=60                      # one minute of service time per second
+org_guid=0c1a5e2d-8f3b-4b8e-9d4e-2f6a1c0d7b11
+space_guid=5d3f9a12-64c0-4f0e-a7b2-9e81c3d4f520
+
+work=$(mktemp -d)
+sim_pid=
+cleanup() {
+  if [ -n "$sim_pid" ]; then
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# The service, on a free port; its first line names the address.
+"$sim" --speed "$speed" --cert-dir "$work/certs" --rollback-seconds 30 --space-name dev --org demo-org \
+  >"$work/sim.out" 2>"$work/sim.err" &
+sim_pid=$!
+url=
+for _ in $(seq 100); do
+  url=$(sed -n 's/^listening on //p' "$work/sim.out" | head -1)
+  [ -n "$url" ] && break
+  kill -0 "$sim_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$url" ]; then
+  echo "korvane-sim did not start:" >&2
+  cat "$work/sim.err" >&2
+  exit 1
+fi
+
+# The host CLI's configuration: target org and space.
+mkdir -p "$work/cf"
+cat >"$work/cf/config.json" <<EOF
+{"SpaceFields":{"Guid":"$space_guid","Name":"dev"},"OrganizationFields":{"Guid":"$org_guid","Name":"demo-org"},"Locale":""}
+EOF
+export CF_HOME="$work/cf"
+export SSL_CERT_FILE="$work/certs/ca.pem"
+export CF_KORVANE_ENDPOINT="$url"
+
+bold=; plain=
+if [ -t 1 ]; then bold=$'\e[1m'; plain=$'\e[0m'; fi
+failures=0
+skipped=0
+steps=0
+last_skipped=false
+
+say() { printf '\n%s== %s ==%s\n' "$bold" "$*" "$plain"; }
+
+# step EXPECTED_STATUS WORD -- ARGS...: runs `cf korvane-ARGS` through the host emulator and checks its
+# exit status and, when WORD is not empty, that WORD appears in its output.
+step() {
+  local want=$1 word=$2
+  shift 3
+  steps=$((steps + 1))
+  last_skipped=false
+  printf '\n%s$ cf' "$bold"
+  printf ' %q' "$@"
+  printf '%s\n' "$plain"
+  local status=0
+  "$host" -api https://api.example.test -token "bearer demo-token" -user demo-user \
+    -org demo-org -org-guid "$org_guid" -space dev -space-guid "$space_guid" \
+    run "$plugin" "$@" >"$work/step.out" 2>&1 || status=$?
+  cat "$work/step.out"
+  local text
+  text=$(sed 's/\x1b\[[0-9;]*m//g' "$work/step.out")
+  if grep -q "not available yet" <<<"$text"; then
+    echo "  -> skipped (not built yet)"
+    skipped=$((skipped + 1))
+    last_skipped=true
+    return 0
+  fi
+  if [ "$status" != "$want" ]; then
+    echo "  -> FAILED: exit status $status, expected $want"
+    failures=$((failures + 1))
+  elif [ -n "$word" ] && ! grep -qF -- "$word" <<<"$text"; then
+    echo "  -> FAILED: the output does not contain \"$word\""
+    failures=$((failures + 1))
+  else
+    echo "  -> ok (exit status $status)"
+  fi
+}
+
+# The service's own view of a deployment, straight from its REST interface.
+record() {
+  curl -sS --cacert "$SSL_CERT_FILE" -H "Authorization: bearer demo-token" \
+    "$url/v1/$space_guid/update/$1/"
+}
+
+# rest METHOD PATH [BODY]: a call to the service's REST interface in place of a skipped command.
+rest() {
+  echo "  (done through the service's REST interface instead: $1 /v1/$space_guid/update/$2)"
+  curl -sS -o /dev/null --cacert "$SSL_CERT_FILE" -H "Authorization: bearer demo-token" \
+    -H "Content-Type: application/json" -X "$1" ${3:+--data "$3"} "$url/v1/$space_guid/update/$2"
+}
+
+# expect LABEL PATTERN WHAT: checks the service's record of the deployment against a JSON fragment.
+expect() {
+  if record "$1" | grep -q -- "$2"; then
+    echo "  -> service confirms: $3"
+  else
+    echo "  -> FAILED: the service does not show $3"
+    failures=$((failures + 1))
+  fi
+}
+
+wait_service() {
+  echo "  (waiting $1 s: $2)"
+  sleep "$1"
+}
+
+phases_manual='{"phases":[{"desired_duration":120,"id":1},{"desired_duration":300,"id":2},{"desired_duration":120,"id":3}],"description":"demo","label":"demo-manual","group_A":"web-v1","group_B":"web-v2","algorithm":"rb","autotransition":false}'
+phases_auto='{"phases":[{"desired_duration":300,"id":1},{"desired_duration":900,"id":2},{"desired_duration":300,"id":3}],"description":"","label":"demo-auto","group_A":"api-v1","group_B":"api-v2","algorithm":"rorb","autotransition":true}'
+
+echo "Korvane demo: local service at $url (service clock x$speed), space dev, org demo-org"
+
+say "What service are we talking to?"
+step 0 "server version:" -- korvane-service-info
+
+say "A manual deployment, taken phase by phase"
+step 0 "Created deployment" -- korvane-create web-v1 web-v2 --label demo-manual --manual \
+  --rampup 120s --test 300s --rampdown 120s --description demo
+$last_skipped && rest POST "" "$phases_manual"
+expect demo-manual '"current_phase":0' "demo-manual waits in phase Initial"
+step 0 "demo-manual" -- korvane-list
+step 0 "demo-manual" -- korvane-show demo-manual
+step 0 "OK" -- korvane-advance demo-manual
+$last_skipped && rest PUT "demo-manual/action/step/" '{"from_phase":0,"to_phase":1,"step_type":"normal"}'
+expect demo-manual '"current_phase":1' "demo-manual is in Rampup"
+wait_service 3 "Rampup lasts 2 minutes of service time"
+step 0 "demo-manual" -- korvane-show demo-manual
+step 0 "OK" -- korvane-advance demo-manual
+$last_skipped && rest PUT "demo-manual/action/step/" '{"from_phase":1,"to_phase":2,"step_type":"normal"}'
+expect demo-manual '"current_phase":2' "demo-manual is in Test"
+step 0 "demo-manual" -- korvane-list
+step 0 "OK" -- korvane-advance demo-manual --force
+$last_skipped && rest PUT "demo-manual/action/step/" '{"from_phase":2,"to_phase":3,"step_type":"fast-forward"}'
+expect demo-manual '"current_phase":3' "demo-manual is in Rampdown (Test ended early)"
+wait_service 3 "Rampdown lasts 2 minutes of service time"
+step 0 "OK" -- korvane-advance demo-manual
+$last_skipped && rest PUT "demo-manual/action/step/" '{"from_phase":3,"to_phase":4,"step_type":"normal"}'
+expect demo-manual '"status":"COMPLETED"' "demo-manual is completed"
+step 0 "completed" -- korvane-show demo-manual
+
+say "An automatic deployment, watched until it reaches Test"
+step 0 "Created deployment" -- korvane-create api-v1 api-v2 --label demo-auto --algorithm rorb
+$last_skipped && rest POST "" "$phases_auto"
+step 1 "force" -- korvane-advance demo-auto
+step 0 "" -- korvane-check-phase demo-auto --phase test --wait 60s
+$last_skipped && wait_service 7 "Rampup lasts 5 minutes of service time"
+expect demo-auto '"current_phase":2' "demo-auto is in Test"
+
+say "Pause, resume and roll back"
+step 0 "OK" -- korvane-pause demo-auto
+$last_skipped && rest PUT "demo-auto/action/pause/"
+expect demo-auto '"status":"PAUSED"' "demo-auto is paused"
+step 0 "paused" -- korvane-check-status demo-auto --status paused
+step 0 "OK" -- korvane-resume demo-auto
+$last_skipped && rest PUT "demo-auto/action/resume/"
+expect demo-auto '"status":"IN_PROGRESS"' "demo-auto runs again"
+step 0 "OK" -- korvane-rollback demo-auto
+$last_skipped && rest PUT "demo-auto/action/abort/" '{"from_phase":2}'
+wait_service 1 "a rollback takes 30 seconds of service time"
+expect demo-auto '"status":"ABORTED"' "demo-auto is rolled back"
+step 0 "rolled back" -- korvane-check-status demo-auto --status "rolled back"
+
+say "Clean up"
+step 0 "OK" -- korvane-delete demo-auto
+step 0 "OK" -- korvane-delete demo-manual
+step 0 "" -- korvane-list
+
+printf '\n%s%d steps, %d skipped (not built yet), %d failed%s\n' "$bold" "$steps" "$skipped" "$failures" "$plain"
+[ "$failures" -eq 0 ]
