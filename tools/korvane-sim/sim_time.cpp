@@ -51,16 +51,14 @@ ServiceTime fromEpochNanos(long long ns) {
 
 std::string formatDuration(Nanos d) {
   long long total = std::chrono::duration_cast<std::chrono::seconds>(d).count();
-  std::string out;
-  if (total < 0) {
-    out = "-";
-    total = -total;
-  }
+  const char* sign = total < 0 ? "-" : "";
+  if (total < 0) total = -total;
   const long long h = total / 3600, m = total / 60 % 60, s = total % 60;
-  if (h > 0) out += std::to_string(h) + "h";
-  if (h > 0 || m > 0) out += std::to_string(m) + "m";
-  out += std::to_string(s) + "s";
-  return out;
+  char buf[96];
+  if (h > 0) std::snprintf(buf, sizeof buf, "%s%lldh%lldm%llds", sign, h, m, s);
+  else if (m > 0) std::snprintf(buf, sizeof buf, "%s%lldm%llds", sign, m, s);
+  else std::snprintf(buf, sizeof buf, "%s%llds", sign, s);
+  return buf;
 }
 
 }  // namespace korvane::sim
