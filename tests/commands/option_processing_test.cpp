@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dispatch_table.h"
+#include "options/startup_values.h"
 #include "support/child_process.h"
 #include "support/fake_cli_connection.h"
 #include "ui/terminal.h"
@@ -24,6 +25,7 @@ class OptionProcessing : public ::testing::Test {
       ::setenv("CF_HOME", home.path().c_str(), 1);
       for (auto name : {"LANG", "CF_TRACE", "CF_KORVANE_ENDPOINT", "CF_COLOR"}) ::unsetenv(name);
       for (auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+      options::initStartupValues();
       ui::setColorEnabledForTesting(false);
       auto* cmd = new MultiCmd(&app::buildDispatchTable);
       connection.type = "host::RpcCliConnection";
@@ -153,17 +155,20 @@ TEST_F(OptionProcessing, WaitDecidesTheTimeLimit) {
 }
 
 TEST_F(OptionProcessing, VerboseOptionAgainstTheTraceVariable) {
-  auto deprecated = run({"korvane-show", "web", "-v"});
-  EXPECT_EQ(deprecated.out.rfind("-v/--verbose flag is deprecated; use CF_TRACE environment variable\n"
-                                 "Performing korvane-show command",
-                                 0),
-            0u)
-      << deprecated.out;
-  EXPECT_NE(deprecated.out.find("\nCompleted command korvane-show"), std::string::npos);
+  const std::string deprecation = "-v/--verbose flag is deprecated; use CF_TRACE environment variable\n";
+  const std::string traced = "setting timeout = 11s, with wait = 1s\n";
 
-  auto quietTrace = run({"korvane-show", "web", "--verbose=false"}, {{"CF_TRACE", "true"}});
-  EXPECT_EQ(quietTrace.out.rfind("-v/--verbose flag is deprecated", 0), 0u);
-  EXPECT_EQ(quietTrace.out.find("Completed command"), std::string::npos);
+  auto turnedOn = run({"korvane-check-status", "web", "-w", "1s", "-v"});
+  EXPECT_EQ(turnedOn.out.rfind(deprecation, 0), 0u) << turnedOn.out;
+  EXPECT_NE(turnedOn.out.find(traced), std::string::npos);
+
+  auto turnedOff = run({"korvane-check-status", "web", "-w", "1s", "--verbose=false"}, {{"CF_TRACE", "true"}});
+  EXPECT_EQ(turnedOff.out.rfind(deprecation, 0), 0u) << turnedOff.out;
+  EXPECT_EQ(turnedOff.out.find(traced), std::string::npos);
+
+  auto unchanged = run({"korvane-check-status", "web", "-w", "1s", "-v"}, {{"CF_TRACE", "true"}});
+  EXPECT_EQ(unchanged.out.find(deprecation), std::string::npos) << unchanged.out;
+  EXPECT_NE(unchanged.out.find(traced), std::string::npos);
 }
 
 TEST_F(OptionProcessing, LocaleFromConfigurationAndItsWarning) {
