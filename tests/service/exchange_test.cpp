@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include "base/trace.h"
+#include "model/records_json.h"
+#include "service/request.h"
+#include "service/test_server.h"
+#include "ui/terminal.h"
+
+namespace korvane::service {
+namespace {
+
+using testing::CannedResponse;
+using testing::runInChild;
+using testing::ScopedEnv;
+using testing::TempDir;
+using testing::TestServer;
+using testing::TrustTestCa;
+
+constexpr const char* kToken = "bearer s3cr3t-t0ken";
+
+// Sends the trace to a file for the lifetime of the object.
+class TraceToFile {
+ public:
+  TraceToFile() { trace::setOutputFromText(dir_.file("trace.log")); }
+  ~TraceToFile() { trace::setOutputFromText(""); }
+  std::string text() const { return testing::readFile(dir_.file("trace.log")); }
+
+ private:
+  TempDir dir_;
+};
+
+class Exchange : public ::testing::Test {
+ protected:
+  void SetUp() override { ui::setColorEnabledForTesting(false); }
+
+  TrustTestCa trust_;
+  TestServer server_;
+  std::string out_;
+  std::unique_ptr<MultiCmd> cmd_ = testing::makeCmd(server_.endpoint(), &out_);
+};
+
+TEST_F(Exchange, RequestsGoOutWithTheFixedHeadersAndTheExactBody) {
+  server_.answer("/v1/info/", {200, R"({"version":"1.2"})"});
+  model::UpdateServerInfo info;
+  auto got = doRequest(*cmd_, ActionGet, "/info/", decodeInto(info));
+  ASSERT_FALSE(got.err) << got.err->text();
+  EXPECT_EQ(got.value.StatusCode, 200);
+  EXPECT_EQ(got.value.Status, "200 OK");
+  EXPECT_EQ(info.Version, "1.2");
+
+  for (const char* path : {"/v1/space-guid/update/d1/action/step/",
+                           "/v1/space-guid/update/d1/action/pause/", "/v1/space-guid/update/d1/"}) {
+    server_.answer(path, {200, ""});
+  }
+  cmd_->spaceGuid = "space-guid";
+  cmd_->locale = "en_US";
+  const model::CmdStep step{model::PhaseRampup, model::PhaseTest, "normal"};
+  EXPECT_FALSE(doRequest(*cmd_, ActionPut, "/update/d1/action/step/", nullptr,
+                         newRequestBody(&step))
+                   .err);
+  cmd_->locale = "fr";
+  EXPECT_FALSE(doRequest(*cmd_, ActionPut, "/update/d1/action/pause/").err);
+  EXPECT_FALSE(doRequest(*cmd_, ActionDelete, "/update/d1/?force=true").err);
+
+  const auto received = server_.received();
+  ASSERT_EQ(received.size(), 4u);
+  struct Expected {
+    const char* method;
+    const char* target;
+    const char* language;  // nullptr: no Accept-Language header
+    const char* contentType;
+    std::string body;
+  };
+  const Expected expected[] = {
+      {"GET", "/v1/info/", nullptr, nullptr, ""},
+      {"PUT", "/v1/space-guid/update/d1/action/step/", "en", "application/json",
+       R"({"from_phase":1,"to_phase":2,"step_type":"normal"})"},
+      {"PUT", "/v1/space-guid/update/d1/action/pause/", "fr", nullptr, ""},
+      {"DELETE", "/v1/space-guid/update/d1/?force=true", "fr", nullptr, ""},
+  };
+  for (std::size_t i = 0; i < received.size(); ++i) {
+    const auto& r = received[i];
+    const auto& e = expected[i];
+    SCOPED_TRACE(e.target);
+    EXPECT_EQ(r.method, e.method);
+    EXPECT_EQ(r.target, e.target);
+    EXPECT_EQ(r.header("Accept"), "application/json");
+    EXPECT_EQ(r.header("Authorization"), kToken);  // the token exactly as the host gave it
+    EXPECT_EQ(r.hasHeader("Accept-Language"), e.language != nullptr);
+    if (e.language) {
+      EXPECT_EQ(r.header("Accept-Language"), e.language);
+    }
+    EXPECT_EQ(r.hasHeader("Content-Type"), e.contentType != nullptr);
+    if (e.contentType) {
+      EXPECT_EQ(r.header("Content-Type"), e.contentType);
+    }
+    EXPECT_EQ(r.body, e.body);
+    EXPECT_FALSE(r.hasHeader("Expect"));
+    EXPECT_NE(r.header("Accept-Encoding").find("gzip"), std::string::npos);
+  }
+  EXPECT_EQ(received[2].header("Content-Length"), "0");
+  EXPECT_EQ(out_, "");  // an exchange prints nothing for the user
+}
+
+TEST_F(Exchange, ErrorResponsesBecomeTheTextsUsersSee) {
+  const std::string html = "<html><body><h1>404 Not Found</h1>100% gone</body></html>";
+  struct Case {
+    const char* path;
+    CannedResponse answer;
+    std::string error;  // "" with headers: the unexpected-response text is checked below
+  };
+  const Case cases[] = {
+      {"/v1/e401", {401, R"({"message":"Token expired"})"},
+       "Token expired\nMay need to perform 'cf login'"},
+      {"/v1/e401bare", {401, R"({"statusText":"Unauthorized"})"},
+       "\nMay need to perform 'cf login'"},
+      {"/v1/e403", {403, R"({"message":"Token expired"})"}, "Token expired"},
+      {"/v1/e409", {409, R"({"Message":"label in use"})"}, "label in use"},
+      {"/v1/e500", {500, R"({"statusText":"Internal Server Error"})"}, ""},
+  };
+  for (const auto& c : cases) {
+    server_.answer(c.path, c.answer);
+    const std::string path = std::string(c.path).substr(3);
+    auto got = doRequest(*cmd_, ActionGet, path);
+    SCOPED_TRACE(c.path);
+    ASSERT_TRUE(got.err);
+    EXPECT_EQ(got.err->text(), c.error);
+    EXPECT_EQ(got.value.StatusCode, c.answer.status);
+  }
+
+  struct Unexpected {
+    const char* path;
+    CannedResponse answer;
+  };
+  const Unexpected unexpected[] = {
+      {"/v1/html404", {404, html, "text/html", {{"X-Backside-Transport", "FAIL FAIL"},
+                                               {"X-Global-Transaction-Id", "abc"}}}},
+      {"/v1/null400", {400, "null"}},
+      {"/v1/wrongtype", {422, R"({"message":42})"}},
+  };
+  for (const auto& c : unexpected) {
+    server_.answer(c.path, c.answer);
+    auto got = doRequest(*cmd_, ActionGet, std::string(c.path).substr(3));
+    SCOPED_TRACE(c.path);
+    ASSERT_TRUE(got.err);
+    const std::string headers = renderMeaningfulHeaders(got.value.Header);
+    EXPECT_EQ(got.err->text(), "Unexpected response using service endpoint (" +
+                                   server_.endpoint() + "), error code = " +
+                                   std::to_string(c.answer.status) + ", message = " +
+                                   c.answer.body + " (headers = " + headers + ")");
+    EXPECT_EQ(headers.find("Content-Type"), std::string::npos);
+    EXPECT_EQ(headers.find("X-Global-Transaction-Id"), std::string::npos);
+  }
+  auto html404 = doRequest(*cmd_, ActionGet, "/html404");
+  EXPECT_NE(renderMeaningfulHeaders(html404.value.Header).find("X-Backside-Transport: FAIL FAIL"),
+            std::string::npos);
+}
+
+TEST_F(Exchange, AnEmptySuccessBodyIsFatalOnlyWhenARecordIsExpected) {
+  server_.answer("/v1/empty", {200, ""});
+  EXPECT_FALSE(doRequest(*cmd_, ActionGet, "/empty").err);
+
+  const auto child = runInChild([&] {
+    model::Deployment d;
+    doRequest(*cmd_, ActionGet, "/empty", decodeInto(d));
+    return 0;
+  });
+  EXPECT_EQ(child.status, 1);
+  EXPECT_EQ(child.out, "Error umarshalling response body: unexpected end of JSON input\n");
+
+  server_.answer("/v1/phase-as-text", {200, R"({"current_phase":"Test"})"});
+  const auto wrongType = runInChild([&] {
+    model::Deployment d;
+    doRequest(*cmd_, ActionGet, "/phase-as-text", decodeInto(d));
+    return 0;
+  });
+  EXPECT_EQ(wrongType.status, 1);
+  EXPECT_EQ(wrongType.out,
+            "Error umarshalling response body: json: cannot unmarshal string into Go struct field "
+            "Deployment.current_phase of type int64\n");
+}
+
+TEST_F(Exchange, AnEndpointThatIsNoUrlEndsTheProcess) {
+  const auto child = runInChild([&] {
+    cmd_->serviceEndpoint = "ht tp://bad endpoint";
+    doRequest(*cmd_, ActionGet, "/info/");
+    return 0;
+  });
+  EXPECT_EQ(child.status, 1);
+  EXPECT_EQ(child.out.rfind("Error creating request: parse \"ht tp://bad endpoint/v1/info/\": ", 0),
+            0u)
+      << child.out;
+  EXPECT_EQ(server_.received().size(), 0u);
+}
+
+TEST_F(Exchange, TraceShowsTheExchangeWithTheTokenHidden) {
+  cmd_->spaceGuid = "G";
+  server_.answer("/v1/G/update/", {201, R"({"_id":"d-1","label":"50% done"})"});
+  model::CmdBegin begin;
+  begin.Label = "50% done";
+  begin.GroupA = "web-v1";
+  begin.GroupB = "web-v2";
+  begin.Algorithm = "rb";
+  model::Deployment created;
+  std::string trace;
+  {
+    TraceToFile file;
+    auto got = doRequest(*cmd_, ActionPost, "/update/", decodeInto(created), newRequestBody(&begin));
+    ASSERT_FALSE(got.err);
+    EXPECT_EQ(got.value.StatusCode, 201);
+    trace = file.text();
+  }
+  EXPECT_EQ(created.Id, "d-1");
+  EXPECT_EQ(trace.find("s3cr3t"), std::string::npos) << trace;
+
+  const std::string url = server_.endpoint() + "/v1/G/update/";
+  const std::string curlLine =
+      "curl -s -L -X POST -H 'Accept: application/json' -H 'Authorization: [PRIVATE DATA HIDDEN]' "
+      "-H 'Content-Type: application/json' --data '" + model::encodeJson(begin) + "' " + url +
+      "\n\n";
+  ASSERT_EQ(trace.rfind(curlLine, 0), 0u) << trace;
+  std::size_t at = curlLine.size();
+  auto expectNext = [&](const std::string& piece) {
+    const auto found = trace.find(piece, at);
+    ASSERT_NE(found, std::string::npos) << piece << "\nin:\n" << trace;
+    at = found + piece.size();
+  };
+  expectNext("REQUEST: [");
+  expectNext("POST /v1/G/update/ HTTP/1.1\r\n");
+  expectNext("Authorization: [PRIVATE DATA HIDDEN]\r\n");
+  expectNext("\r\n\r\n\n\n");
+  expectNext("RESPONSE: [");
+  expectNext("HTTP/1.1 201 Created\r\n");
+  expectNext("\r\n\r\n{\"_id\":\"d-1\",\"label\":\"50% done\"}\n\n");
+  EXPECT_EQ(at, trace.size());
+}
+
+TEST_F(Exchange, TraceOnStandardOutputForAGet) {
+  server_.answer("/v1/info/", {200, R"({"version":"1"})"});
+  const auto child = runInChild([&] {
+    trace::setOutputFromText("true");
+    doRequest(*cmd_, ActionGet, "/info/");
+    return 0;
+  });
+  EXPECT_EQ(child.status, 0);
+  // A GET has no data part: two blanks before the URL.
+  EXPECT_EQ(child.out.rfind("curl -s -L -X GET -H 'Accept: application/json' -H 'Authorization: "
+                            "[PRIVATE DATA HIDDEN]'  " + server_.endpoint() + "/v1/info/\n\n",
+                            0),
+            0u)
+      << child.out;
+  EXPECT_NE(child.out.find("GET /v1/info/ HTTP/1.1\r\n"), std::string::npos);
+  EXPECT_NE(child.out.find("{\"version\":\"1\"}\n\n"), std::string::npos);
+  EXPECT_EQ(child.out.find("s3cr3t"), std::string::npos);
+}
+
+TEST_F(Exchange, ProxySettingsInTheEnvironmentAreIgnored) {
+  server_.answer("/v1/info/", {200, "{}"});
+  ScopedEnv a("https_proxy", "http://127.0.0.1:9");
+  ScopedEnv b("HTTPS_PROXY", "http://127.0.0.1:9");
+  ScopedEnv c("ALL_PROXY", "http://127.0.0.1:9");
+  ScopedEnv d("NO_PROXY", "");
+  auto got = doRequest(*cmd_, ActionGet, "/info/");
+  EXPECT_FALSE(got.err) << got.err->text();
+  EXPECT_EQ(server_.received().size(), 1u);
+}
+
+TEST_F(Exchange, ServerCertificatesAreAlwaysVerified) {
+  server_.answer("/v1/info/", {200, "{}"});
+  ScopedEnv noTestCa("SSL_CERT_FILE", nullptr);
+  auto got = doRequest(*cmd_, ActionGet, "/info/");
+  ASSERT_TRUE(got.err);
+  EXPECT_EQ(got.value.StatusCode, 0);
+  EXPECT_EQ(got.err->text().rfind("Get \"" + server_.endpoint() + "/v1/info/\": ", 0), 0u)
+      << got.err->text();
+  EXPECT_NE(got.err->text().find("certificate"), std::string::npos) << got.err->text();
+  EXPECT_EQ(server_.received().size(), 0u);
+}
+
+TEST_F(Exchange, ATransportFailureReturnsTheClientError) {
+  cmd_->serviceEndpoint = "https://127.0.0.1:1";
+  auto got = doRequest(*cmd_, ActionGet, "/info/");
+  ASSERT_TRUE(got.err);
+  EXPECT_EQ(got.value.StatusCode, 0);
+  EXPECT_EQ(got.err->text().rfind("Get \"https://127.0.0.1:1/v1/info/\": ", 0), 0u)
+      << got.err->text();
+  EXPECT_EQ(got.err->text().find("s3cr3t"), std::string::npos);
+}
+
+TEST_F(Exchange, TheTokenStaysWithTheHostTheUserNamed) {
+  // Same host: the redirect keeps the token. Other host name (same server): it is dropped.
+  server_.answer("/v1/same", {302, "", "text/plain", {{"Location", "/v1/target"}}});
+  server_.answer("/v1/other", {302, "", "text/plain",
+                               {{"Location", server_.endpointByName() + "/v1/target"}}});
+  server_.answer("/v1/target", {200, R"({"version":"moved"})"});
+  for (const char* path : {"/same", "/other"}) {
+    model::UpdateServerInfo info;
+    auto got = doRequest(*cmd_, ActionGet, path, decodeInto(info));
+    ASSERT_FALSE(got.err) << got.err->text();
+    EXPECT_EQ(info.Version, "moved");
+  }
+  const auto received = server_.received();
+  ASSERT_EQ(received.size(), 4u);
+  EXPECT_EQ(received[1].target, "/v1/target");
+  EXPECT_EQ(received[1].header("Authorization"), kToken);
+  EXPECT_EQ(received[3].target, "/v1/target");
+  EXPECT_NE(received[3].header("Host").find("localhost"), std::string::npos);
+  EXPECT_FALSE(received[3].hasHeader("Authorization"));
+}
+
+TEST_F(Exchange, CompressedBodiesAreDecoded) {
+  std::string many = "[";
+  for (int i = 0; i < 2000; ++i) {
+    many += (i ? ",\"" : "\"") + std::string("backend-") + std::to_string(i) + "\"";
+  }
+  many += "]";
+  server_.answer("/v1/info/", {200, R"({"cloud_backends":)" + many + "}"});
+  model::UpdateServerInfo info;
+  TraceToFile file;
+  ASSERT_FALSE(doRequest(*cmd_, ActionGet, "/info/", decodeInto(info)).err);
+  ASSERT_EQ(info.CloudBackends.size(), 2000u);
+  EXPECT_EQ(info.CloudBackends[1999], "backend-1999");
+  // The dump shows the decoded body, without the encoding header that no longer applies.
+  EXPECT_NE(file.text().find("\"backend-1999\"]}"), std::string::npos);
+  EXPECT_EQ(file.text().find("Content-Encoding"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvane::service

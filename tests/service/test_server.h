@@ -1,0 +1,89 @@
+#pragma once
+// A local HTTPS service for exchange tests: a certificate authority made for the test run (trusted
+// through SSL_CERT_FILE), a server certificate for 127.0.0.1 and localhost, canned answers per path,
+// and a record of every request as received.
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "service/request.h"
+#include "shell/multi_cmd.h"
+#include "support/child_process.h"
+
+namespace httplib {
+class SSLServer;
+}
+
+namespace korvane::testing {
+
+// Files of the test certificate authority and the server's key and certificate, made once per run.
+struct TestPki {
+  std::string caFile;
+  std::string certFile;
+  std::string keyFile;
+};
+const TestPki& testPki();
+
+struct ReceivedRequest {
+  std::string method;
+  std::string target;  // path and query exactly as sent (still percent-encoded)
+  std::vector<std::pair<std::string, std::string>> headers;  // in order received
+  std::string body;
+  // The value of the header, "" when absent (names compared without regard to case).
+  std::string header(const std::string& name) const;
+  bool hasHeader(const std::string& name) const;
+};
+
+struct CannedResponse {
+  using Headers = std::vector<std::pair<std::string, std::string>>;
+  CannedResponse(int statusCode = 200, std::string bodyText = "",
+                 std::string type = "application/json", Headers extra = {})
+      : status(statusCode), body(std::move(bodyText)), contentType(std::move(type)),
+        headers(std::move(extra)) {}
+
+  int status;
+  std::string body;
+  std::string contentType;
+  Headers headers;
+};
+
+class TestServer {
+ public:
+  TestServer();
+  ~TestServer();
+
+  // The answer for requests whose path (before "?", decoded) equals path; others get 404 "{}".
+  void answer(const std::string& path, CannedResponse response);
+  // https://127.0.0.1:<port>
+  std::string endpoint() const;
+  // https://localhost:<port>: the same server under another host name.
+  std::string endpointByName() const;
+  int port() const { return port_; }
+  std::vector<ReceivedRequest> received() const;
+
+ private:
+  std::unique_ptr<httplib::SSLServer> server_;
+  std::thread thread_;
+  int port_ = 0;
+  mutable std::mutex mutex_;
+  std::map<std::string, CannedResponse> answers_;
+  std::vector<ReceivedRequest> received_;
+};
+
+// A MultiCmd with the given endpoint whose UI writes into *out.
+std::unique_ptr<MultiCmd> makeCmd(const std::string& endpoint, std::string* out);
+
+// Trusts the test authority for the lifetime of the object.
+class TrustTestCa {
+ public:
+  TrustTestCa() : env_("SSL_CERT_FILE", testPki().caFile.c_str()) {}
+
+ private:
+  ScopedEnv env_;
+};
+
+}  // namespace korvane::testing
