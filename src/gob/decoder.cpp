@@ -158,7 +158,7 @@ Value Decoder::decodeInterface(Reader& r, size_t depth) {
   out.kind = Kind::Interface;
   out.text = r.readBytes();
   if (out.text.empty() || r.failed()) return out;  // nil
-  // Definitions the value needs may come first, inside the value.
+  // Definitions the concrete value needs may come first, inside the value.
   int64_t id = 0;
   while (!r.failed()) {
     id = r.readInt();
@@ -167,19 +167,26 @@ Value Decoder::decodeInterface(Reader& r, size_t depth) {
       r.fail(err->text());
       return out;
     }
-    if (r.remaining() > 0) r.readUint();  // the length prefix of what follows
+    if (r.remaining() > 0) {
+      r.readUint();  // the length of the message that continues the value
+    } else {
+      // The definition ended the message: the value goes on in the next one.
+      std::optional<std::span<const uint8_t>> next;
+      if (more_ && *more_) next = (*more_)();
+      if (!next) {
+        r.fail("gob: stream ended inside an interface value");
+        return out;
+      }
+      r = Reader(*next);
+    }
   }
-  const uint64_t count = r.readUint();
-  auto body = r.take(count);
-  if (r.failed()) return out;
-  Reader inner(body);
+  r.readUint();  // the byte count of the value; the value is read in place, as the reference does
   const WireType* type = id >= kFirstUserId ? lookup(id, r) : nullptr;
   if (r.failed()) return out;
   if (!type || type->kind != Kind::Struct) {
-    if (inner.readUint() != 0) r.fail("gob: corrupted data: non-zero delta for a single value");
+    if (r.readUint() != 0 && !r.failed()) r.fail("gob: corrupted data: non-zero delta for a single value");
   }
-  out.items.push_back(decodeValue(id, inner, depth + 1));
-  if (inner.failed()) r.fail(inner.error());
+  out.items.push_back(decodeValue(id, r, depth + 1));
   return out;
 }
 
@@ -251,8 +258,9 @@ Value Decoder::decodeValue(int64_t id, Reader& r, size_t depth) {
   }
 }
 
-Result<std::optional<Value>> Decoder::decodeMessage(std::span<const uint8_t> payload) {
+Result<std::optional<Value>> Decoder::decodeMessage(std::span<const uint8_t> payload, const MoreMessages& more) {
   Result<std::optional<Value>> result;
+  more_ = &more;
   if (payload.size() > kMaxMessageSize) {
     result.err = Error("gob: message of " + std::to_string(payload.size()) + " bytes is too large");
     return result;
@@ -319,8 +327,13 @@ Result<std::vector<Value>> decodeStream(std::span<const uint8_t> stream, Decoder
     return result;
   }
   Decoder decoder(limits);
-  for (auto payload : messages.value) {
-    auto decoded = decoder.decodeMessage(payload);
+  size_t next = 0;
+  const MoreMessages more = [&]() -> std::optional<std::span<const uint8_t>> {
+    if (next >= messages.value.size()) return std::nullopt;
+    return messages.value[next++];
+  };
+  while (next < messages.value.size()) {
+    auto decoded = decoder.decodeMessage(messages.value[next++], more);
     if (!decoded.ok()) {
       result.err = decoded.err;
       return result;

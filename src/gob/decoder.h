@@ -5,6 +5,7 @@
 // against the bytes left, nesting and sizes are capped, and anything malformed gives an error text
 // starting with "gob: ".
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,13 +35,19 @@ struct WireType {
   uint64_t length = 0;                                  // Array
 };
 
+// Gives the payload of the stream's next message, or none at the end of the stream or on failure.
+// The bytes must stay valid until the value being decoded is complete.
+using MoreMessages = std::function<std::optional<std::span<const uint8_t>>()>;
+
 class Decoder {
  public:
   explicit Decoder(DecoderLimits limits = {}) : limits_(limits) {}
 
   // Decodes one message payload (without its length prefix). A definition is recorded and gives no
-  // value; a value message gives the value.
-  Result<std::optional<Value>> decodeMessage(std::span<const uint8_t> payload);
+  // value; a value message gives the value. The reference encoder ends a message in the middle of a
+  // value when an interface value's concrete type is defined there; the rest of the value then
+  // comes from `more`.
+  Result<std::optional<Value>> decodeMessage(std::span<const uint8_t> payload, const MoreMessages& more = {});
 
   const std::unordered_map<int64_t, WireType>& types() const { return types_; }
 
@@ -54,6 +61,7 @@ class Decoder {
   DecoderLimits limits_;
   std::unordered_map<int64_t, WireType> types_;
   size_t nodes_ = 0;
+  const MoreMessages* more_ = nullptr;
 };
 
 // Splits a whole stream of messages into their payloads; fails on a bad or truncated length prefix.

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <deque>
 
 #include "gob/wire.h"
 #include "host/wire_records.h"
@@ -160,36 +161,64 @@ MaybeError RpcClient::readExact(size_t count, Clock::time_point deadline) {
   return std::nullopt;
 }
 
+Result<std::string> RpcClient::readMessage(Clock::time_point deadline) {
+  Result<std::string> out;
+  if (auto err = readExact(1, deadline)) {
+    out.err = err;
+    return out;
+  }
+  const auto first = static_cast<uint8_t>(input_[inputPos_]);
+  const size_t prefix = first < 0x80 ? 1 : 1 + (256 - first);
+  if (prefix > 9) {
+    out.err = Error("gob: malformed message length");
+    return out;
+  }
+  if (auto err = readExact(prefix, deadline)) {
+    out.err = err;
+    return out;
+  }
+  gob::Reader lengthReader(std::string_view(input_).substr(inputPos_, prefix));
+  const uint64_t length = lengthReader.readUint();
+  if (length == 0 || length > gob::kMaxMessageSize) {
+    out.err = Error("gob: message length " + std::to_string(length) + " out of range");
+    return out;
+  }
+  if (auto err = readExact(prefix + static_cast<size_t>(length), deadline)) {
+    out.err = err;
+    return out;
+  }
+  out.value = input_.substr(inputPos_ + prefix, static_cast<size_t>(length));
+  inputPos_ += prefix + static_cast<size_t>(length);
+  return out;
+}
+
 Result<gob::Value> RpcClient::readValue(Clock::time_point deadline) {
   Result<gob::Value> out;
   for (;;) {
-    if (auto err = readExact(1, deadline)) {
-      out.err = err;
+    auto message = readMessage(deadline);
+    if (!message.ok()) {
+      out.err = message.err;
       return out;
     }
-    const auto first = static_cast<uint8_t>(input_[inputPos_]);
-    const size_t prefix = first < 0x80 ? 1 : 1 + (256 - first);
-    if (prefix > 9) {
-      out.err = Error("gob: malformed message length");
+    // Messages that continue a value (after a definition inside an interface value) are kept here
+    // until the value is complete.
+    std::deque<std::string> continued;
+    MaybeError continuationError;
+    const gob::MoreMessages more = [&]() -> std::optional<std::span<const uint8_t>> {
+      auto next = readMessage(deadline);
+      if (!next.ok()) {
+        continuationError = next.err;
+        return std::nullopt;
+      }
+      continued.push_back(std::move(next.value));
+      return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(continued.back().data()), continued.back().size());
+    };
+    auto decoded = decoder_->decodeMessage(
+        {reinterpret_cast<const uint8_t*>(message.value.data()), message.value.size()}, more);
+    if (continuationError) {
+      out.err = continuationError;
       return out;
     }
-    if (auto err = readExact(prefix, deadline)) {
-      out.err = err;
-      return out;
-    }
-    gob::Reader lengthReader(std::string_view(input_).substr(inputPos_, prefix));
-    const uint64_t length = lengthReader.readUint();
-    if (length == 0 || length > gob::kMaxMessageSize) {
-      out.err = Error("gob: message length " + std::to_string(length) + " out of range");
-      return out;
-    }
-    if (auto err = readExact(prefix + static_cast<size_t>(length), deadline)) {
-      out.err = err;
-      return out;
-    }
-    const auto* start = reinterpret_cast<const uint8_t*>(input_.data()) + inputPos_ + prefix;
-    auto decoded = decoder_->decodeMessage({start, static_cast<size_t>(length)});
-    inputPos_ += prefix + static_cast<size_t>(length);
     if (!decoded.ok()) {
       out.err = decoded.err;
       return out;

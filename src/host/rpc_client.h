@@ -49,6 +49,8 @@ class RpcClient {
   // Reads messages until one holds a value; definitions are recorded on the way.
   Result<gob::Value> readValue(std::chrono::steady_clock::time_point deadline);
   MaybeError readExact(size_t count, std::chrono::steady_clock::time_point deadline);
+  // The next message's payload, taken out of the input buffer.
+  Result<std::string> readMessage(std::chrono::steady_clock::time_point deadline);
 
   std::string port_;
   RpcLimits limits_;

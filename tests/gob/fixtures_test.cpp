@@ -1,6 +1,9 @@
 // Every golden transcript decodes to exactly what Go's own decoder made of it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
@@ -128,6 +131,49 @@ TEST(FixtureDecode, DefinitionsInReverseOrderDecodeTheSame) {
   const json sidecar = json::parse(fixtureBytes("10-set-plugin-metadata.json"));
   expectMatches(&*b.value, sidecar["connection"]["calls"][0]["arg"]["value"], "reversed");
   expectMatches(&*a.value, sidecar["connection"]["calls"][0]["arg"]["value"], "in order");
+}
+
+}  // namespace
+}  // namespace korvane::gob
+
+namespace korvane::gob {
+namespace {
+
+// Kinds only the app and space queries use (interfaces with definitions inside them, pointers, a
+// marshalled time, arrays, maps of interfaces), as Go's encoder wrote them.
+TEST(FixtureDecode, InterfacesMarshalledValuesAndArraysFromGo) {
+  std::ifstream in(KORVANE_SOURCE_DIR "/fuzz/gob/corpus/app-with-interfaces.bin", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto decoded = decodeStream(bytesOf(bytes));
+  ASSERT_TRUE(decoded.ok()) << decoded.err->text();
+  ASSERT_EQ(decoded.value.size(), 1u);
+  const Value& app = decoded.value[0];
+  EXPECT_EQ(app.field("Name")->text, "web");
+
+  const Value* env = app.field("Env");
+  ASSERT_EQ(env->mapSize(), 4u);
+  std::map<std::string, const Value*> byKey;
+  for (size_t i = 0; i < env->items.size(); i += 2) byKey[env->items[i].text] = &env->items[i + 1];
+  EXPECT_EQ(byKey["PORT"]->text, "string");
+  EXPECT_EQ(byKey["PORT"]->items.at(0).text, "8080");
+  EXPECT_EQ(byKey["N"]->items.at(0).integer, 3);
+  EXPECT_EQ(byKey["F"]->items.at(0).real, 1.5);
+  EXPECT_TRUE(byKey["B"]->items.at(0).boolean);
+
+  EXPECT_EQ(app.field("Created")->kind, Kind::Opaque);
+  EXPECT_EQ(app.field("Created")->text.size(), 15u);
+  EXPECT_EQ(app.field("Stack")->field("Name")->text, "cflinuxfs4");
+  const Value* ratios = app.field("Ratios");
+  ASSERT_EQ(ratios->kind, Kind::Array);
+  EXPECT_EQ(ratios->items.at(1).real, 17.0);
+
+  const Value* any = app.field("Any");
+  EXPECT_EQ(any->text, "[]interface {}");
+  const Value& list = any->items.at(0);
+  ASSERT_EQ(list.items.size(), 2u);
+  EXPECT_EQ(list.items[0].items.at(0).text, "x");
+  EXPECT_EQ(list.items[1].items.at(0).integer, -2);
+  EXPECT_EQ(app.field("Instances")->items.at(0).items.at(1).items.at(0).text, "RUNNING");
 }
 
 }  // namespace

@@ -1,0 +1,3 @@
+module korvane/seedgen
+
+go 1.19
