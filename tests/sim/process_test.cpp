@@ -2,7 +2,10 @@
 // writes, a restart with a state file, seeding, and the injected faults.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -141,6 +144,21 @@ class FaultyServer {
     server_->stop();
     thread_.join();
   }
+  // Sends the request text as it is and returns the whole answer.
+  std::string raw(const std::string& request) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port_));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    std::string answer;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) answer.append(buf, static_cast<std::size_t>(n));
+    close(fd);
+    return answer;
+  }
   httplib::Result get(const std::string& path) {
     httplib::Client client("127.0.0.1", port_);
     client.set_read_timeout(10, 0);
@@ -207,6 +225,15 @@ TEST(SimFaults, EachKindReachesTheClient) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->body, "{}");
   }
+}
+
+TEST(SimServer, BodylessPutWithoutContentLengthIsServed) {
+  FaultyServer s(faultOf("delay=0", "^$"));
+  const std::string answer = s.raw(
+      "PUT /v1/sp/update/web/action/pause/ HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: bearer t\r\n"
+      "Connection: close\r\n\r\n");
+  EXPECT_EQ(answer.rfind("HTTP/1.1 404 ", 0), 0u) << answer;
+  EXPECT_NE(answer.find("No deployment with label or id 'web' in this space"), std::string::npos) << answer;
 }
 
 TEST(SimFaults, SkipAndCountPickTheRequests) {

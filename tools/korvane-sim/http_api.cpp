@@ -208,6 +208,15 @@ void Api::install(httplib::Server& server) {
       std::cerr << req.method << ' ' << req.target << " -> " << res.status << std::endl;
     }
   };
+  // A PUT or POST without a body may come without Content-Length (libcurl sends none); the server
+  // would refuse it before routing, so such requests are answered here, with an empty body.
+  server.set_pre_routing_handler([serve](const httplib::Request& req, httplib::Response& res) {
+    const bool needsBody = req.method == "PUT" || req.method == "POST" || req.method == "PATCH";
+    if (!needsBody || req.has_header("Content-Length") || req.has_header("Transfer-Encoding"))
+      return httplib::Server::HandlerResponse::Unhandled;
+    serve(req, res);
+    return httplib::Server::HandlerResponse::Handled;
+  });
   const std::string any = "[\\s\\S]*";
   server.Get(any, serve);
   server.Post(any, serve);
