@@ -80,7 +80,7 @@ step() {
   printf ' %q' "$@"
   printf '%s\n' "$plain"
   local status=0
-  "$host" -api https://api.example.test -token "bearer demo-token" -user demo-user \
+  LANG=en_US.UTF-8 "$host" -api https://api.example.test -token "bearer demo-token" -user demo-user \
     -org demo-org -org-guid "$org_guid" -space dev -space-guid "$space_guid" \
     run "$plugin" "$@" >"$work/step.out" 2>&1 || status=$?
   cat "$work/step.out"
