@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
@@ -30,6 +31,7 @@ int run(const SimOptions& o) {
   if (o.seedCount > 0) seedDeployments(store, o.seedSpace, o.seedCount, clock.now());
 
   std::optional<CertificateFiles> tls;
+  std::string ownCertDir;  // a temporary folder made here, removed again when the service stops
   if (o.https) {
     if (!o.certFile.empty()) {
       tls = CertificateFiles{o.caFile, o.certFile, o.keyFile};
@@ -38,7 +40,7 @@ int run(const SimOptions& o) {
       if (dir.empty()) {
         std::string tmpl = "/tmp/korvane-sim-XXXXXX";
         if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot create a temporary folder for certificates");
-        dir = tmpl;
+        dir = ownCertDir = tmpl;
       }
       tls = createCertificates(dir);
     }
@@ -70,6 +72,7 @@ int run(const SimOptions& o) {
   signals.detach();
   server.run();
   store.persist();
+  if (!ownCertDir.empty()) std::filesystem::remove_all(ownCertDir);
   return 0;
 }
 
