@@ -3,6 +3,8 @@
 // floats, maps of interfaces), encoded by Go's own encoder, as a seed for the decoder's fuzz corpus:
 //
 //	go run . > ../corpus/app-with-interfaces.bin
+//
+// Go writes map entries in random order, so the bytes differ from run to run; any run will do.
 package main
 
 import (
