@@ -93,7 +93,8 @@ Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view pa
   request.Method = std::string(action);
   request.Url = cmd.serviceEndpoint + "/v1";
   if (!cmd.spaceGuid.empty()) {
-    request.Url += "/" + pathSegment(cmd.spaceGuid);
+    request.Url += '/';
+    request.Url += pathSegment(cmd.spaceGuid);
   }
   request.Url += path;
   request.Body = data;

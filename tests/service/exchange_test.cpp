@@ -277,6 +277,18 @@ TEST_F(Exchange, ServerCertificatesAreAlwaysVerified) {
   EXPECT_EQ(server_.received().size(), 0u);
 }
 
+TEST_F(Exchange, ACertificateFolderNamedBySslCertDirIsTrusted) {
+  // The way a company authority is usually installed: a folder of certificates under hash names.
+  server_.answer("/v1/info/", {200, "{}"});
+  TempDir folder;
+  folder.write("company-ca.pem", testing::readFile(testing::testPki().caFile));
+  ASSERT_EQ(testing::runProgram({"/usr/bin/openssl", "rehash", folder.path()}).status, 0);
+  ScopedEnv noFile("SSL_CERT_FILE", nullptr);
+  ScopedEnv dir("SSL_CERT_DIR", folder.path().c_str());
+  auto got = doRequest(*cmd_, ActionGet, "/info/");
+  EXPECT_FALSE(got.err) << got.err->text();
+}
+
 TEST_F(Exchange, ATransportFailureReturnsTheClientError) {
   cmd_->serviceEndpoint = "https://127.0.0.1:1";
   auto got = doRequest(*cmd_, ActionGet, "/info/");
