@@ -199,7 +199,10 @@ void Api::install(httplib::Server& server) {
     }
     if (!(fault && fault->kind == FaultKind::Html404)) {
       res.status = reply.status;
-      if (reply.status != 204) res.set_content(reply.body, "application/json");
+      if (reply.status != 204) {  // moved, not copied: a list of 10,000 is 11 MB
+        res.body = std::move(reply.body);
+        res.set_header("Content-Type", "application/json");
+      }
       for (const auto& [k, v] : reply.headers) res.set_header(k, v);
     }
     if (options_.log) {

@@ -196,7 +196,9 @@ Outcome Store::get(const std::string& space, const std::string& key) {
 std::string Store::list(const std::string& space) {
   std::lock_guard lock(mutex_);
   const ServiceTime now = clock_.now();
-  std::string out = "{";
+  std::string out;
+  out.reserve(lastListSize_ + 4096);
+  out += '{';
   for (auto& [seq, e] : entries_) {
     if (e.deployment.spaceId != space) continue;
     advanceEntry(e, now);
@@ -207,6 +209,7 @@ std::string Store::list(const std::string& space) {
     out += e.summary;
   }
   out += '}';
+  lastListSize_ = out.size();
   save(now);
   return out;
 }
