@@ -77,12 +77,14 @@ void enterPhase(Deployment& d, Phase p, ServiceTime at) {
   }
 }
 
-void completePhase(Deployment& d, ServiceTime at, const char* how) {
+// Ends the current phase at `at` with all its scaling done; `early` when a fast-forward step cut it short.
+void completePhase(Deployment& d, ServiceTime at, bool early) {
   scaleTo(d, 1.0);
   current(d).completion = at;
-  std::string msg = std::string("Phase ") + phaseName(d.currentPhase) + " " + how;
-  if (!d.autoTransition && d.currentPhase != Phase::Final && std::string(how) == "completed")
-    msg += "; waiting for a step to " + std::string(phaseName(next(d.currentPhase)));
+  std::string msg = std::string("Phase ") + phaseName(d.currentPhase);
+  if (early) msg += " ended early by a fast-forward step";
+  else msg += " completed";
+  if (!early && !d.autoTransition) msg += "; waiting for a step to " + std::string(phaseName(next(d.currentPhase)));
   say(d, msg);
 }
 
@@ -202,7 +204,7 @@ bool advance(Deployment& d, ServiceTime now, const Environment& env) {
           const ServiceTime at = d.lastTick + std::max(Nanos(0), remaining);
           d.phaseActive = desired;
           d.lastTick = at;
-          completePhase(d, at, "completed");
+          completePhase(d, at, false);
           changed = true;
           if (d.autoTransition) enterPhase(d, next(d.currentPhase), at);
           continue;
@@ -241,7 +243,7 @@ std::optional<Refusal> step(Deployment& d, const StepSpec& spec, ServiceTime now
                       "); a fast-forward step ends it now");
     }
   }
-  if (!done) completePhase(d, now, "ended early by a fast-forward step");
+  if (!done) completePhase(d, now, true);
   enterPhase(d, next(d.currentPhase), now);
   return std::nullopt;
 }
