@@ -132,7 +132,7 @@ wait_service() {
 }
 
 phases_manual='{"phases":[{"desired_duration":120,"id":1},{"desired_duration":300,"id":2},{"desired_duration":120,"id":3}],"description":"demo","label":"demo-manual","group_A":"web-v1","group_B":"web-v2","algorithm":"rb","autotransition":false}'
-phases_auto='{"phases":[{"desired_duration":300,"id":1},{"desired_duration":900,"id":2},{"desired_duration":300,"id":3}],"description":"","label":"demo-auto","group_A":"api-v1","group_B":"api-v2","algorithm":"rorb","autotransition":true}'
+phases_auto='{"phases":[{"desired_duration":300,"id":1},{"desired_duration":1800,"id":2},{"desired_duration":300,"id":3}],"description":"","label":"demo-auto","group_A":"api-v1","group_B":"api-v2","algorithm":"rorb","autotransition":true}'
 
 echo "Korvane demo: local service at $url (service clock x$speed), space dev, org demo-org"
 
@@ -164,8 +164,8 @@ $last_skipped && rest PUT "demo-manual/action/step/" '{"from_phase":3,"to_phase"
 expect demo-manual '"status":"COMPLETED"' "demo-manual is completed"
 step 0 "completed" -- korvane-show demo-manual
 
-say "An automatic deployment, watched until it reaches Test"
-step 0 "Created deployment" -- korvane-create api-v1 api-v2 --label demo-auto --algorithm rorb
+say "An automatic deployment, watched until it reaches Test (Rampup 5m, Test 30m of service time)"
+step 0 "Created deployment" -- korvane-create api-v1 api-v2 --label demo-auto --algorithm rorb --test 30m
 $last_skipped && rest POST "" "$phases_auto"
 step 1 "force" -- korvane-advance demo-auto
 step 0 "" -- korvane-check-phase demo-auto --phase test --wait 60s
