@@ -123,6 +123,20 @@ TEST(Records, DeploymentBodiesThatDecodeOrFail) {
   }
 }
 
+TEST(Records, EveryCutOffBodyFailsCleanly) {
+  // A connection that breaks off can leave any prefix of a body; none may decode or crash.
+  const std::string full = kFullDeployment;
+  for (std::size_t n = 0; n + 1 < full.size(); ++n) {
+    if (full.find_first_not_of(" \n", n) == std::string::npos) {
+      break;  // only white space is left
+    }
+    Deployment d;
+    EXPECT_TRUE(decodeJson(full.substr(0, n), d)) << n;
+    std::vector<DeploySummary> list;
+    EXPECT_TRUE(decodeDeploySummaries("{\"a\":" + full.substr(0, n), list)) << n;
+  }
+}
+
 TEST(Records, ServerInfoAndErrorBodies) {
   UpdateServerInfo info;
   EXPECT_EQ(errorText(decodeJson(
