@@ -16,8 +16,12 @@ using nlohmann::json;
 
 const ServiceTime T0 = fromEpochNanos(1'800'000'000LL * 1'000'000'000LL);
 
-std::string createBody(const std::string& label, bool automatic = false, const std::string& groupB = "web-v2") {
-  return json{{"phases", {{{"desired_duration", 300}, {"id", 1}}, {{"desired_duration", 900}, {"id", 2}}, {{"desired_duration", 300}, {"id", 3}}}},
+std::string createBody(const std::string& label, bool automatic = false,
+                       const std::string& groupB = "web-v2") {
+  return json{{"phases",
+               {{{"desired_duration", 300}, {"id", 1}},
+                {{"desired_duration", 900}, {"id", 2}},
+                {{"desired_duration", 300}, {"id", 3}}}},
               {"description", ""},
               {"label", label},
               {"group_A", "web-v1"},
@@ -54,9 +58,9 @@ TEST_F(SimApi, CreateAnswersTheFullRecord) {
   for (const auto& [k, v] : d.items()) keys.push_back(k);
   std::sort(keys.begin(), keys.end());
   EXPECT_EQ(keys, (std::vector<std::string>{"_id", "algorithm", "autotransition", "backends", "cloud_backend",
-                                            "current_phase", "description", "group_A", "group_B", "label", "org",
-                                            "org_id", "phases", "routes", "space", "space_id", "status",
-                                            "status_messages"}));
+                                            "current_phase", "description", "group_A", "group_B", "label",
+                                            "org", "org_id", "phases", "routes", "space", "space_id",
+                                            "status", "status_messages"}));
   EXPECT_EQ(d["space_id"], "sp");
   EXPECT_EQ(d["status"], "IN_PROGRESS");
   EXPECT_EQ(d["group_A"]["initial_size"], 3);
@@ -80,27 +84,46 @@ TEST_F(SimApi, ErrorAnswers) {
   };
   const std::vector<Case> cases{
       {"body not JSON", call("POST", "/v1/sp/update/", "{"), 400, "The request body is not valid JSON"},
-      {"group missing", call("POST", "/v1/sp/update/", R"({"group_A":"a","phases":[]})"), 400, "Missing member \"group_B\""},
-      {"two phases", call("POST", "/v1/sp/update/", R"({"group_A":"a","group_B":"b","phases":[{"id":1,"desired_duration":1},{"id":2,"desired_duration":1}]})"),
+      {"group missing", call("POST", "/v1/sp/update/", R"({"group_A":"a","phases":[]})"), 400,
+       "Missing member \"group_B\""},
+      {"two phases",
+       call(
+           "POST", "/v1/sp/update/",
+           R"({"group_A":"a","group_B":"b","phases":[{"id":1,"desired_duration":1},{"id":2,"desired_duration":1}]})"),
        400, "Member \"phases\" must be an array of three phases (ids 1, 2 and 3)"},
-      {"duration as text", call("POST", "/v1/sp/update/", R"({"group_A":"a","group_B":"b","phases":[{"id":1,"desired_duration":"5"},{"id":2,"desired_duration":1},{"id":3,"desired_duration":1}]})"),
+      {"duration as text",
+       call(
+           "POST", "/v1/sp/update/",
+           R"({"group_A":"a","group_B":"b","phases":[{"id":1,"desired_duration":"5"},{"id":2,"desired_duration":1},{"id":3,"desired_duration":1}]})"),
        400, "Member \"desired_duration\" must be an integer"},
-      {"unknown algorithm", call("POST", "/v1/sp/update/", R"({"group_A":"a","group_B":"b","algorithm":"RB","phases":[{"id":1,"desired_duration":1},{"id":2,"desired_duration":1},{"id":3,"desired_duration":1}]})"),
+      {"unknown algorithm",
+       call(
+           "POST", "/v1/sp/update/",
+           R"({"group_A":"a","group_B":"b","algorithm":"RB","phases":[{"id":1,"desired_duration":1},{"id":2,"desired_duration":1},{"id":3,"desired_duration":1}]})"),
        400, "Unknown algorithm \"RB\", expected one of rb, rorb"},
-      {"unknown step type", call("PUT", "/v1/sp/update/blue/action/step/", R"({"from_phase":0,"to_phase":1,"step_type":"jump"})"),
+      {"unknown step type",
+       call("PUT", "/v1/sp/update/blue/action/step/", R"({"from_phase":0,"to_phase":1,"step_type":"jump"})"),
        400, "Unknown step_type \"jump\", expected normal or fast-forward"},
       {"no token", call("GET", "/v1/sp/update/", "", ""), 401, "Authorization header is missing"},
-      {"wrong token", guarded.handle("GET", "/v1/sp/update/", "bearer other", ""), 401, "Access token is not valid"},
-      {"unknown label", call("GET", "/v1/sp/update/green/"), 404, "No deployment with label or id 'green' in this space"},
-      {"other space", call("GET", "/v1/other/update/" + id + "/"), 404, "No deployment with label or id '" + id + "' in this space"},
+      {"wrong token", guarded.handle("GET", "/v1/sp/update/", "bearer other", ""), 401,
+       "Access token is not valid"},
+      {"unknown label", call("GET", "/v1/sp/update/green/"), 404,
+       "No deployment with label or id 'green' in this space"},
+      {"other space", call("GET", "/v1/other/update/" + id + "/"), 404,
+       "No deployment with label or id '" + id + "' in this space"},
       {"no trailing slash", call("GET", "/v1/sp/update"), 404, "No such resource: GET /v1/sp/update"},
-      {"unknown action", call("PUT", "/v1/sp/update/blue/action/jump/"), 404, "No such resource: PUT /v1/sp/update/blue/action/jump/"},
+      {"unknown action", call("PUT", "/v1/sp/update/blue/action/jump/"), 404,
+       "No such resource: PUT /v1/sp/update/blue/action/jump/"},
       {"wrong method", call("PUT", "/v1/sp/update/"), 405, "Method PUT is not allowed on /v1/sp/update/"},
-      {"step from another phase", call("PUT", "/v1/sp/update/blue/action/step/", R"({"from_phase":2,"to_phase":3,"step_type":"normal"})"),
+      {"step from another phase",
+       call("PUT", "/v1/sp/update/blue/action/step/",
+            R"({"from_phase":2,"to_phase":3,"step_type":"normal"})"),
        409, "Step from phase 2 refused: deployment blue is in phase Initial (0)"},
       {"delete unfinished", call("DELETE", "/v1/sp/update/blue/"), 409,
-       "Deployment blue has not finished (status IN_PROGRESS); roll it back first or delete it with force=true"},
-      {"resume running", call("PUT", "/v1/sp/update/blue/action/resume/"), 409, "Deployment blue is in progress, not paused; it cannot be resumed"},
+       "Deployment blue has not finished (status IN_PROGRESS); roll it back first or delete it with "
+       "force=true"},
+      {"resume running", call("PUT", "/v1/sp/update/blue/action/resume/"), 409,
+       "Deployment blue is in progress, not paused; it cannot be resumed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,7 +144,9 @@ TEST_F(SimApi, LabelsAreFoundWithinTheirSpaceNewestFirst) {
   clock.advance(seconds(1));
   const std::string newer = create("a/b c");
   const std::string elsewhere = create("a/b c", false, "other");
-  auto idOf = [&](const std::string& target) { return json::parse(call("GET", target).body).at("_id").get<std::string>(); };
+  auto idOf = [&](const std::string& target) {
+    return json::parse(call("GET", target).body).at("_id").get<std::string>();
+  };
   EXPECT_EQ(idOf("/v1/sp/update/a%2Fb%20c/"), newer);
   EXPECT_EQ(idOf("/v1/sp/update/" + older + "/"), older);
   EXPECT_EQ(idOf("/v1/other/update/a%2fb%20c/"), elsewhere);
@@ -143,8 +168,9 @@ TEST_F(SimApi, ListIsAnObjectOfSummariesInCreationOrder) {
   std::vector<std::string> members;
   for (const auto& [k, v] : s.items()) members.push_back(k);
   std::sort(members.begin(), members.end());
-  EXPECT_EQ(members, (std::vector<std::string>{"_id", "backends", "current_phase", "description", "group_A", "group_B",
-                                               "label", "org", "org_id", "phases", "routes", "space", "space_id", "status"}));
+  EXPECT_EQ(members, (std::vector<std::string>{"_id", "backends", "current_phase", "description", "group_A",
+                                               "group_B", "label", "org", "org_id", "phases", "routes",
+                                               "space", "space_id", "status"}));
   EXPECT_EQ(s["group_A"].size(), 4u);
   EXPECT_EQ(s["label"], "a");
   clock.advance(seconds(100));  // the list reflects time passing
@@ -156,7 +182,8 @@ TEST_F(SimApi, ActionsAndDelete) {
   EXPECT_EQ(call("PUT", "/v1/sp/update/blue/action/pause/").status, 200);
   EXPECT_EQ(json::parse(call("GET", "/v1/sp/update/blue/").body)["status"], "PAUSED");
   EXPECT_EQ(call("PUT", "/v1/sp/update/blue/action/resume/").status, 200);
-  Reply ff = call("PUT", "/v1/sp/update/blue/action/step/", R"({"from_phase":1,"to_phase":2,"step_type":"fast-forward"})");
+  Reply ff = call("PUT", "/v1/sp/update/blue/action/step/",
+                  R"({"from_phase":1,"to_phase":2,"step_type":"fast-forward"})");
   ASSERT_EQ(ff.status, 200);
   EXPECT_EQ(json::parse(ff.body)["current_phase"], 2);
   EXPECT_EQ(call("PUT", "/v1/sp/update/blue/action/abort/", R"({"from_phase":2})").status, 200);
@@ -184,7 +211,10 @@ TEST(SimState, SurvivesARestart) {
     ASSERT_EQ(api.handle("POST", "/v1/sp/update/", "t", createBody("man", false)).status, 201);
     ASSERT_EQ(api.handle("POST", "/v1/sp/update/", "t", createBody("auto", true, "web-v3")).status, 201);
     clock.advance(seconds(200));
-    ASSERT_EQ(api.handle("PUT", "/v1/sp/update/man/action/step/", "t", R"({"from_phase":0,"to_phase":1,"step_type":"normal"})").status, 200);
+    ASSERT_EQ(api.handle("PUT", "/v1/sp/update/man/action/step/", "t",
+                         R"({"from_phase":0,"to_phase":1,"step_type":"normal"})")
+                  .status,
+              200);
     ASSERT_EQ(api.handle("PUT", "/v1/sp/update/auto/action/pause/", "t", "").status, 200);
     before = api.handle("GET", "/v1/sp/update/auto/", "t", "").body;
     listBefore = api.handle("GET", "/v1/sp/update/", "t", "").body;

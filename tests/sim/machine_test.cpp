@@ -7,7 +7,9 @@ namespace korvane::sim {
 namespace {
 
 const ServiceTime T0 = fromEpochNanos(1'800'000'000LL * 1'000'000'000LL);
-ServiceTime at(long long s) { return T0 + seconds(s); }
+ServiceTime at(long long s) {
+  return T0 + seconds(s);
+}
 
 CreateSpec spec(Algorithm a, bool automatic) {
   CreateSpec s;
@@ -109,7 +111,9 @@ TEST(SimMachine, ManualDeploymentWaitsForSteps) {
   auto early = step(d, {1, 2, StepType::Normal}, at(200));
   ASSERT_TRUE(early);
   EXPECT_EQ(early->status, 409);
-  EXPECT_EQ(early->message, "Phase Rampup of deployment web has not finished (2m20s of 5m0s); a fast-forward step ends it now");
+  EXPECT_EQ(
+      early->message,
+      "Phase Rampup of deployment web has not finished (2m20s of 5m0s); a fast-forward step ends it now");
 
   advance(d, at(1000), env);  // Rampup done at 360: complete, but still waiting
   EXPECT_EQ(d.currentPhase, Phase::Rampup);
@@ -141,8 +145,16 @@ TEST(SimMachine, StepRefusals) {
       {"skipping a phase", false, [](Deployment&) {}, {0, 2, StepType::Normal}, 400},
       {"normal step of an automatic one", true, [](Deployment&) {}, {1, 2, StepType::Normal}, 409},
       {"while paused", true, [](Deployment& d) { pause(d, at(10)); }, {1, 2, StepType::FastForward}, 409},
-      {"once completed", true, [&](Deployment& d) { advance(d, at(5000), env); }, {4, 5, StepType::FastForward}, 409},
-      {"while rolling back", true, [](Deployment& d) { abort(d, 1, at(10)); }, {1, 2, StepType::FastForward}, 409},
+      {"once completed",
+       true,
+       [&](Deployment& d) { advance(d, at(5000), env); },
+       {4, 5, StepType::FastForward},
+       409},
+      {"while rolling back",
+       true,
+       [](Deployment& d) { abort(d, 1, at(10)); },
+       {1, 2, StepType::FastForward},
+       409},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,9 +5,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,9 +97,10 @@ TEST(SimProcess, RestartWithStateFileLosesNothing) {
   {
     SimProcess sim({"--http", "--state", state});
     httplib::Client client("127.0.0.1", sim.port(sim.line()));
-    auto res = client.Post("/v1/sp/update/", kAuth,
-                           R"({"phases":[{"desired_duration":300,"id":1},{"desired_duration":900,"id":2},{"desired_duration":300,"id":3}],"description":"d","label":"keep","group_A":"a","group_B":"b","algorithm":"rorb","autotransition":false})",
-                           "application/json");
+    auto res = client.Post(
+        "/v1/sp/update/", kAuth,
+        R"({"phases":[{"desired_duration":300,"id":1},{"desired_duration":900,"id":2},{"desired_duration":300,"id":3}],"description":"d","label":"keep","group_A":"a","group_B":"b","algorithm":"rorb","autotransition":false})",
+        "application/json");
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 201);
     id = json::parse(res->body)["_id"];
@@ -131,7 +132,8 @@ TEST(SimProcess, SeedsAHistoryOfEveryStatus) {
 // The service in this process, on a free port, with one fault.
 class FaultyServer {
  public:
-  explicit FaultyServer(Fault fault) : clock_(std::chrono::system_clock::now()), store_(clock_, Environment{}) {
+  explicit FaultyServer(Fault fault)
+      : clock_(std::chrono::system_clock::now()), store_(clock_, Environment{}) {
     ApiOptions options;
     options.fault = std::move(fault);
     api_ = std::make_unique<Api>(store_, options);

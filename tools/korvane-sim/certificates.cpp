@@ -64,8 +64,10 @@ Cert newCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKE
   X509_gmtime_adj(X509_getm_notAfter(x), 60L * 60 * 24 * 30);
   check(X509_set_pubkey(x, key) == 1, "cannot set public key");
   X509_NAME* name = X509_get_subject_name(x);
-  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("korvane-sim"), -1, -1, 0);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("korvane-sim"),
+                             -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1,
+                             -1, 0);
   X509_set_issuer_name(x, issuer ? X509_get_subject_name(issuer) : name);
   X509* signer = issuer ? issuer : x;
   addExtension(x, signer, NID_subject_key_identifier, "hash");
@@ -100,7 +102,8 @@ void writeCert(const std::string& path, X509* cert) {
 }  // namespace
 
 CertificateFiles createCertificates(const std::string& dir) {
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) throw std::runtime_error("cannot create directory " + dir);
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+    throw std::runtime_error("cannot create directory " + dir);
   Key caKey = newKey();
   Cert ca = newCertificate(caKey.get(), "korvane-sim local CA", nullptr, nullptr);
   Key serverKey = newKey();

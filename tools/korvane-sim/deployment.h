@@ -65,11 +65,11 @@ struct Deployment {
   std::vector<std::string> statusMessages;
 
   // Bookkeeping, kept in the state file but not on the wire.
-  Nanos phaseActive{0};       // running (unpaused) time spent in the current phase
-  int scalingStepsDone = 0;   // scaling steps of the current phase already taken
-  ServiceTime lastTick{};     // service time up to which the deployment has been moved on
-  Nanos abortElapsed{0};      // time spent rolling back
-  long long sequence = 0;     // creation order within the service
+  Nanos phaseActive{0};      // running (unpaused) time spent in the current phase
+  int scalingStepsDone = 0;  // scaling steps of the current phase already taken
+  ServiceTime lastTick{};    // service time up to which the deployment has been moved on
+  Nanos abortElapsed{0};     // time spent rolling back
+  long long sequence = 0;    // creation order within the service
 };
 
 // What a create request asks for, already checked.
@@ -97,7 +97,7 @@ struct Refusal {
 
 // Where deployments run and how big groups are; the same for every deployment of one service.
 struct Environment {
-  int instances = 3;                    // initial size of group A; B grows to the same size
+  int instances = 3;  // initial size of group A; B grows to the same size
   std::string domain = "apps.korvane.test";
   std::string org = "demo-org";
   std::string spaceName = "dev";

@@ -14,9 +14,9 @@ enum class FaultKind { Delay, Html404, StatusTextOnly500, MalformedBody, EmptyBo
 struct Fault {
   FaultKind kind = FaultKind::Delay;
   int delayMs = 0;
-  std::string pattern;  // ECMAScript regex searched in "METHOD /raw/path"; empty matches every request
-  long long skip = 0;   // let this many matching requests through first
-  long long count = -1; // then inject into this many (-1: all)
+  std::string pattern;   // ECMAScript regex searched in "METHOD /raw/path"; empty matches every request
+  long long skip = 0;    // let this many matching requests through first
+  long long count = -1;  // then inject into this many (-1: all)
 };
 
 // Parses a fault kind: "delay=MS", "html404", "500-status-text-only", "malformed-body", "empty-body",

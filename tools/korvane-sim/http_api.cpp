@@ -17,11 +17,14 @@
 namespace korvane::sim {
 namespace {
 
-Reply error(int status, const std::string& exception, const std::string& message, const std::string& moreInfo = "") {
+Reply error(int status, const std::string& exception, const std::string& message,
+            const std::string& moreInfo = "") {
   return Reply{status, errorBody(status, exception, message, moreInfo), {}};
 }
 
-Reply fromRefusal(const Refusal& r) { return error(r.status, r.exception, r.message); }
+Reply fromRefusal(const Refusal& r) {
+  return error(r.status, r.exception, r.message);
+}
 
 Reply fromOutcome(const Outcome& o, int okStatus = 200) {
   if (const auto* r = std::get_if<Refusal>(&o)) return fromRefusal(*r);
@@ -49,14 +52,16 @@ bool queryFlag(const std::string& query, const std::string& name) {
 bool equalsIgnoreCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
   return true;
 }
 
 // Shuts down the connection that carries `req`, so the client gets no answer at all.
 void dropConnection(const httplib::Request& req) {
   rlimit lim{};
-  const int maxFd = getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < 65536 ? static_cast<int>(lim.rlim_cur) : 65536;
+  const int maxFd =
+      getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < 65536 ? static_cast<int>(lim.rlim_cur) : 65536;
   auto portOf = [](const sockaddr_storage& a) -> int {
     if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
     if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
@@ -97,20 +102,24 @@ std::optional<std::string> percentDecode(const std::string& text) {
   return out;
 }
 
-Api::Api(Store& store, ApiOptions options) : store_(store), options_(std::move(options)), faults_(options_.fault) {}
+Api::Api(Store& store, ApiOptions options)
+    : store_(store), options_(std::move(options)), faults_(options_.fault) {}
 
 bool Api::authorized(const std::string& authorization, Reply& reply) const {
   if (authorization.empty()) {
-    reply = error(401, "UnauthorizedException", "Authorization header is missing", "Send the access token in the Authorization header");
+    reply = error(401, "UnauthorizedException", "Authorization header is missing",
+                  "Send the access token in the Authorization header");
     return false;
   }
   if (options_.token.empty()) return true;
   if (authorization == options_.token) return true;
   const std::string scheme = "bearer ";
-  if (authorization.size() > scheme.size() && equalsIgnoreCase(authorization.substr(0, scheme.size()), scheme) &&
+  if (authorization.size() > scheme.size() &&
+      equalsIgnoreCase(authorization.substr(0, scheme.size()), scheme) &&
       authorization.substr(scheme.size()) == options_.token)
     return true;
-  reply = error(401, "UnauthorizedException", "Access token is not valid", "The token was not accepted by the service");
+  reply = error(401, "UnauthorizedException", "Access token is not valid",
+                "The token was not accepted by the service");
   return false;
 }
 
@@ -192,9 +201,11 @@ void Api::install(httplib::Server& server) {
       reply = Reply{500, R"({"statusText":"Internal Server Error"})", {}};
     } else {
       reply = handle(req.method, req.target, req.get_header_value("Authorization"), req.body);
-      if (fault && reply.status < 400 && (fault->kind == FaultKind::MalformedBody || fault->kind == FaultKind::EmptyBody)) {
+      if (fault && reply.status < 400 &&
+          (fault->kind == FaultKind::MalformedBody || fault->kind == FaultKind::EmptyBody)) {
         if (reply.status == 204) reply.status = 200;
-        reply.body = fault->kind == FaultKind::MalformedBody ? std::string(R"({"_id": "5f1c0a)") : std::string();
+        reply.body =
+            fault->kind == FaultKind::MalformedBody ? std::string(R"({"_id": "5f1c0a)") : std::string();
       }
     }
     if (!(fault && fault->kind == FaultKind::Html404)) {

@@ -5,30 +5,42 @@
 namespace korvane::sim {
 namespace {
 
-Phase next(Phase p) { return static_cast<Phase>(static_cast<int>(p) + 1); }
+Phase next(Phase p) {
+  return static_cast<Phase>(static_cast<int>(p) + 1);
+}
 
-PhaseRecord& current(Deployment& d) { return d.phases[static_cast<std::size_t>(d.currentPhase)]; }
+PhaseRecord& current(Deployment& d) {
+  return d.phases[static_cast<std::size_t>(d.currentPhase)];
+}
 
-std::string route(const Deployment& d) { return d.routes.empty() ? std::string("its route") : d.routes.front(); }
+std::string route(const Deployment& d) {
+  return d.routes.empty() ? std::string("its route") : d.routes.front();
+}
 
 // Scaling steps that the current phase takes in all.
 int stepsOf(const Deployment& d) {
   const int n = d.groupA.initialSize;
   switch (d.currentPhase) {
-    case Phase::Rampup: return n;
-    case Phase::Rampdown: return d.algorithm == Algorithm::Rb ? n : 0;
-    default: return 0;
+    case Phase::Rampup:
+      return n;
+    case Phase::Rampdown:
+      return d.algorithm == Algorithm::Rb ? n : 0;
+    default:
+      return 0;
   }
 }
 
-void say(Deployment& d, std::string message) { d.statusMessages.push_back(std::move(message)); }
+void say(Deployment& d, std::string message) {
+  d.statusMessages.push_back(std::move(message));
+}
 
 void scalingStep(Deployment& d) {
   const int k = ++d.scalingStepsDone;
   const int n = stepsOf(d);
   if (d.currentPhase == Phase::Rampup) {
     d.groupB.currentSize++;
-    std::string msg = "Started instance " + std::to_string(k) + " of " + std::to_string(n) + " of " + d.groupB.label;
+    std::string msg =
+        "Started instance " + std::to_string(k) + " of " + std::to_string(n) + " of " + d.groupB.label;
     if (d.algorithm == Algorithm::Rorb && d.groupA.currentSize > 0) {
       d.groupA.currentSize--;
       msg += " and stopped one of " + d.groupA.label + " (" + std::to_string(d.groupA.currentSize) + " left)";
@@ -82,9 +94,12 @@ void completePhase(Deployment& d, ServiceTime at, bool early) {
   scaleTo(d, 1.0);
   current(d).completion = at;
   std::string msg = std::string("Phase ") + phaseName(d.currentPhase);
-  if (early) msg += " ended early by a fast-forward step";
-  else msg += " completed";
-  if (!early && !d.autoTransition) msg += "; waiting for a step to " + std::string(phaseName(next(d.currentPhase)));
+  if (early)
+    msg += " ended early by a fast-forward step";
+  else
+    msg += " completed";
+  if (!early && !d.autoTransition)
+    msg += "; waiting for a step to " + std::string(phaseName(next(d.currentPhase)));
   say(d, msg);
 }
 
@@ -98,16 +113,24 @@ void finishAbort(Deployment& d, ServiceTime at) {
   say(d, "Rollback completed: " + d.groupA.label + " serves " + route(d) + " again");
 }
 
-Refusal conflict(std::string message) { return Refusal{409, "IllegalStateException", std::move(message)}; }
+Refusal conflict(std::string message) {
+  return Refusal{409, "IllegalStateException", std::move(message)};
+}
 
 std::string statusWord(Status s) {
   switch (s) {
-    case Status::Aborting: return "rolling back";
-    case Status::Aborted: return "rolled back";
-    case Status::Completed: return "completed";
-    case Status::Failed: return "failed";
-    case Status::Paused: return "paused";
-    case Status::InProgress: return "in progress";
+    case Status::Aborting:
+      return "rolling back";
+    case Status::Aborted:
+      return "rolled back";
+    case Status::Completed:
+      return "completed";
+    case Status::Failed:
+      return "failed";
+    case Status::Paused:
+      return "paused";
+    case Status::InProgress:
+      return "in progress";
   }
   return "unknown";
 }
@@ -122,12 +145,18 @@ const char* phaseName(Phase p) {
 
 const char* statusText(Status s) {
   switch (s) {
-    case Status::InProgress: return "IN_PROGRESS";
-    case Status::Paused: return "PAUSED";
-    case Status::Completed: return "COMPLETED";
-    case Status::Failed: return "FAILED";
-    case Status::Aborting: return "ABORTING";
-    case Status::Aborted: return "ABORTED";
+    case Status::InProgress:
+      return "IN_PROGRESS";
+    case Status::Paused:
+      return "PAUSED";
+    case Status::Completed:
+      return "COMPLETED";
+    case Status::Failed:
+      return "FAILED";
+    case Status::Aborting:
+      return "ABORTING";
+    case Status::Aborted:
+      return "ABORTED";
   }
   return "UNKNOWN";
 }
@@ -139,11 +168,17 @@ std::optional<Status> parseStatus(const std::string& text) {
   return std::nullopt;
 }
 
-bool isFinished(Status s) { return s == Status::Completed || s == Status::Aborted || s == Status::Failed; }
+bool isFinished(Status s) {
+  return s == Status::Completed || s == Status::Aborted || s == Status::Failed;
+}
 
-const char* algorithmText(Algorithm a) { return a == Algorithm::Rb ? "rb" : "rorb"; }
+const char* algorithmText(Algorithm a) {
+  return a == Algorithm::Rb ? "rb" : "rorb";
+}
 
-std::string displayName(const Deployment& d) { return d.label.empty() ? d.id : d.label; }
+std::string displayName(const Deployment& d) {
+  return d.label.empty() ? d.id : d.label;
+}
 
 Deployment startDeployment(const CreateSpec& spec, const Environment& env, const std::string& spaceId,
                            ServiceTime now) {
@@ -159,7 +194,8 @@ Deployment startDeployment(const CreateSpec& spec, const Environment& env, const
   d.routes = {spec.groupA + "." + env.domain};
   d.groupA = Group{"", spec.groupA + "." + env.domain, spec.groupA, env.instances, env.instances, true};
   d.groupB = Group{"", spec.groupB + "." + env.domain, spec.groupB, 0, 0, false};
-  for (int i = 0; i < 3; ++i) d.phases[static_cast<std::size_t>(i + 1)].desiredSeconds = spec.durations[static_cast<std::size_t>(i)];
+  for (int i = 0; i < 3; ++i)
+    d.phases[static_cast<std::size_t>(i + 1)].desiredSeconds = spec.durations[static_cast<std::size_t>(i)];
   say(d, "Deployment created: " + spec.groupA + " (" + std::to_string(env.instances) + " instances) to " +
              spec.groupB + ", algorithm " + algorithmText(spec.algorithm) +
              (spec.autoTransition ? ", automatic transitions" : ", manual transitions"));
@@ -211,7 +247,8 @@ bool advance(Deployment& d, ServiceTime now, const Environment& env) {
         }
         d.phaseActive += avail;
         d.lastTick = now;
-        const double fraction = static_cast<double>(d.phaseActive.count()) / static_cast<double>(desired.count());
+        const double fraction =
+            static_cast<double>(d.phaseActive.count()) / static_cast<double>(desired.count());
         return scaleTo(d, fraction) || changed;
       }
     }
@@ -221,7 +258,8 @@ bool advance(Deployment& d, ServiceTime now, const Environment& env) {
 
 std::optional<Refusal> step(Deployment& d, const StepSpec& spec, ServiceTime now) {
   const std::string name = displayName(d);
-  if (d.status == Status::Paused) return conflict("Deployment " + name + " is paused; resume it before stepping");
+  if (d.status == Status::Paused)
+    return conflict("Deployment " + name + " is paused; resume it before stepping");
   if (d.status != Status::InProgress)
     return conflict("Deployment " + name + " is " + statusWord(d.status) + "; it cannot be stepped");
   if (spec.fromPhase != static_cast<int>(d.currentPhase))
@@ -235,12 +273,13 @@ std::optional<Refusal> step(Deployment& d, const StepSpec& spec, ServiceTime now
   const bool done = current(d).completion.has_value();
   if (spec.type == StepType::Normal) {
     if (d.autoTransition)
-      return conflict("Deployment " + name + " moves from phase to phase by itself; only a fast-forward step can move it");
+      return conflict("Deployment " + name +
+                      " moves from phase to phase by itself; only a fast-forward step can move it");
     if (!done) {
       const Nanos desired = seconds(std::max(0, current(d).desiredSeconds));
       return conflict(std::string("Phase ") + phaseName(d.currentPhase) + " of deployment " + name +
-                      " has not finished (" + formatDuration(d.phaseActive) + " of " + formatDuration(desired) +
-                      "); a fast-forward step ends it now");
+                      " has not finished (" + formatDuration(d.phaseActive) + " of " +
+                      formatDuration(desired) + "); a fast-forward step ends it now");
     }
   }
   if (!done) completePhase(d, now, true);
@@ -288,7 +327,8 @@ std::optional<Refusal> pause(Deployment& d, ServiceTime now) {
 
 std::optional<Refusal> resume(Deployment& d, ServiceTime now) {
   if (d.status != Status::Paused)
-    return conflict("Deployment " + displayName(d) + " is " + statusWord(d.status) + ", not paused; it cannot be resumed");
+    return conflict("Deployment " + displayName(d) + " is " + statusWord(d.status) +
+                    ", not paused; it cannot be resumed");
   d.status = Status::InProgress;
   d.lastTick = now;
   say(d, std::string("Resumed in phase ") + phaseName(d.currentPhase));

@@ -39,7 +39,8 @@ int run(const SimOptions& o) {
       std::string dir = o.certDir;
       if (dir.empty()) {
         std::string tmpl = "/tmp/korvane-sim-XXXXXX";
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot create a temporary folder for certificates");
+        if (!mkdtemp(tmpl.data()))
+          throw std::runtime_error("cannot create a temporary folder for certificates");
         dir = ownCertDir = tmpl;
       }
       tls = createCertificates(dir);
@@ -56,7 +57,8 @@ int run(const SimOptions& o) {
   std::cout << "listening on " << (o.https ? "https" : "http") << "://127.0.0.1:" << port << std::endl;
   if (tls && !tls->caFile.empty()) std::cout << "ca file: " << tls->caFile << std::endl;
   if (!o.statePath.empty()) std::cout << "state file: " << o.statePath << std::endl;
-  if (o.seedCount > 0) std::cout << "seeded " << o.seedCount << " deployments in space " << o.seedSpace << std::endl;
+  if (o.seedCount > 0)
+    std::cout << "seeded " << o.seedCount << " deployments in space " << o.seedSpace << std::endl;
 
   // A dedicated thread waits for the stop signals, so the server is stopped outside a signal handler.
   std::thread signals([&server] {

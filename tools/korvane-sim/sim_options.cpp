@@ -20,22 +20,26 @@ std::string usage() {
   return "usage: korvane-sim [options]\n"
          "  --port N               port on 127.0.0.1 (0: any free port; default 0)\n"
          "  --http                 plain HTTP instead of HTTPS\n"
-         "  --cert-dir DIR         write ca.pem, server.pem and key.pem into DIR (default: a new temporary folder)\n"
+         "  --cert-dir DIR         write ca.pem, server.pem and key.pem into DIR (default: a new temporary "
+         "folder)\n"
          "  --cert FILE --key FILE serve with this certificate and key instead\n"
          "  --ca FILE              CA file to print with --cert/--key\n"
-         "  --token T              access token to expect (\"T\" or \"bearer T\"); default: any non-empty one\n"
+         "  --token T              access token to expect (\"T\" or \"bearer T\"); default: any non-empty "
+         "one\n"
          "  --speed F              service time runs F times as fast as the wall clock (default 1)\n"
          "  --seed N               start with N deployments of history in the space given by --seed-space\n"
          "  --seed-space GUID      space of the seeded deployments\n"
          "  --state FILE           keep the state in FILE: loaded at start, saved after every change\n"
-         "  --fault KIND           delay=MS | html404 | 500-status-text-only | malformed-body | empty-body |\n"
+         "  --fault KIND           delay=MS | html404 | 500-status-text-only | malformed-body | empty-body "
+         "|\n"
          "                         drop-connection\n"
          "  --fault-path REGEX     inject only into requests whose \"METHOD /raw/path\" matches REGEX\n"
          "  --fault-skip N         let the first N matching requests through\n"
          "  --fault-count N        inject into N matching requests only (default: all)\n"
          "  --info-version V       version in the service information (default 1.0.0-sim)\n"
          "  --ui-url URL           web interface address in the service information (default none)\n"
-         "  --cloud-backends LIST  comma-separated cloud back-ends in the service information (default local)\n"
+         "  --cloud-backends LIST  comma-separated cloud back-ends in the service information (default "
+         "local)\n"
          "  --instances N          instances of the original group (default 3)\n"
          "  --rollback-seconds S   service time a rollback takes (default 10)\n"
          "  --domain D             domain of the groups' routes (default apps.korvane.test)\n"
@@ -53,18 +57,23 @@ std::optional<SimOptions> parseOptions(int argc, char** argv, std::string& error
   long long n = 0;
   using Setter = std::function<bool(const std::string&)>;
   const std::map<std::string, Setter> valued{
-      {"--port", [&](const std::string& v) { return toInt(v, 0, 65535, n) && ((o.port = static_cast<int>(n)), true); }},
+      {"--port",
+       [&](const std::string& v) { return toInt(v, 0, 65535, n) && ((o.port = static_cast<int>(n)), true); }},
       {"--cert-dir", [&](const std::string& v) { return !v.empty() && ((o.certDir = v), true); }},
       {"--cert", [&](const std::string& v) { return !v.empty() && ((o.certFile = v), true); }},
       {"--key", [&](const std::string& v) { return !v.empty() && ((o.keyFile = v), true); }},
       {"--ca", [&](const std::string& v) { return !v.empty() && ((o.caFile = v), true); }},
       {"--token", [&](const std::string& v) { return (o.api.token = v), true; }},
-      {"--speed", [&](const std::string& v) {
+      {"--speed",
+       [&](const std::string& v) {
          char* end = nullptr;
          o.speed = std::strtod(v.c_str(), &end);
          return !v.empty() && *end == '\0' && std::isfinite(o.speed) && o.speed > 0;
        }},
-      {"--seed", [&](const std::string& v) { return toInt(v, 0, 10'000'000, n) && ((o.seedCount = static_cast<int>(n)), true); }},
+      {"--seed",
+       [&](const std::string& v) {
+         return toInt(v, 0, 10'000'000, n) && ((o.seedCount = static_cast<int>(n)), true);
+       }},
       {"--seed-space", [&](const std::string& v) { return !v.empty() && ((o.seedSpace = v), true); }},
       {"--state", [&](const std::string& v) { return !v.empty() && ((o.statePath = v), true); }},
       {"--fault", [&](const std::string& v) { return (fault = parseFaultKind(v)).has_value(); }},
@@ -73,7 +82,8 @@ std::optional<SimOptions> parseOptions(int argc, char** argv, std::string& error
       {"--fault-count", [&](const std::string& v) { return toInt(v, 0, 1LL << 62, faultCount); }},
       {"--info-version", [&](const std::string& v) { return (o.api.version = v), true; }},
       {"--ui-url", [&](const std::string& v) { return (o.api.uiUrl = v), true; }},
-      {"--cloud-backends", [&](const std::string& v) {
+      {"--cloud-backends",
+       [&](const std::string& v) {
          o.api.cloudBackends.clear();
          for (std::size_t pos = 0; pos < v.size();) {
            const std::size_t comma = std::min(v.find(',', pos), v.size());
@@ -82,8 +92,14 @@ std::optional<SimOptions> parseOptions(int argc, char** argv, std::string& error
          }
          return true;
        }},
-      {"--instances", [&](const std::string& v) { return toInt(v, 1, 1000, n) && ((o.env.instances = static_cast<int>(n)), true); }},
-      {"--rollback-seconds", [&](const std::string& v) { return toInt(v, 0, 86400, n) && ((o.env.rollbackDuration = seconds(n)), true); }},
+      {"--instances",
+       [&](const std::string& v) {
+         return toInt(v, 1, 1000, n) && ((o.env.instances = static_cast<int>(n)), true);
+       }},
+      {"--rollback-seconds",
+       [&](const std::string& v) {
+         return toInt(v, 0, 86400, n) && ((o.env.rollbackDuration = seconds(n)), true);
+       }},
       {"--domain", [&](const std::string& v) { return !v.empty() && ((o.env.domain = v), true); }},
       {"--org", [&](const std::string& v) { return (o.env.org = v), true; }},
       {"--space-name", [&](const std::string& v) { return (o.env.spaceName = v), true; }},

@@ -11,9 +11,9 @@ namespace korvane::sim {
 struct SimOptions {
   int port = 0;  // 0: any free port
   bool https = true;
-  std::string certDir;             // where to write ca.pem, server.pem, key.pem; empty: a new temporary folder
-  std::string certFile, keyFile;   // given server certificate and key (both or neither)
-  std::string caFile;              // given CA file, only printed
+  std::string certDir;            // where to write ca.pem, server.pem, key.pem; empty: a new temporary folder
+  std::string certFile, keyFile;  // given server certificate and key (both or neither)
+  std::string caFile;             // given CA file, only printed
   double speed = 1.0;
   int seedCount = 0;
   std::string seedSpace;

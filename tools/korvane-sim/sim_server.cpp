@@ -11,7 +11,8 @@ namespace korvane::sim {
 SimServer::SimServer(Api& api, const CertificateFiles* tls) {
   if (tls) {
     auto https = std::make_unique<httplib::SSLServer>(tls->certFile.c_str(), tls->keyFile.c_str());
-    if (!https->is_valid()) throw std::runtime_error("cannot use certificate " + tls->certFile + " with key " + tls->keyFile);
+    if (!https->is_valid())
+      throw std::runtime_error("cannot use certificate " + tls->certFile + " with key " + tls->keyFile);
     server_ = std::move(https);
   } else {
     server_ = std::make_unique<httplib::Server>();
@@ -26,9 +27,13 @@ int SimServer::bind(int port) {
   return server_->bind_to_port("127.0.0.1", port) ? port : -1;
 }
 
-void SimServer::run() { server_->listen_after_bind(); }
+void SimServer::run() {
+  server_->listen_after_bind();
+}
 
-void SimServer::stop() { server_->stop(); }
+void SimServer::stop() {
+  server_->stop();
+}
 
 void SimServer::waitUntilReady() {
   while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -55,9 +55,12 @@ std::string formatDuration(Nanos d) {
   if (total < 0) total = -total;
   const long long h = total / 3600, m = total / 60 % 60, s = total % 60;
   char buf[96];
-  if (h > 0) std::snprintf(buf, sizeof buf, "%s%lldh%lldm%llds", sign, h, m, s);
-  else if (m > 0) std::snprintf(buf, sizeof buf, "%s%lldm%llds", sign, m, s);
-  else std::snprintf(buf, sizeof buf, "%s%llds", sign, s);
+  if (h > 0)
+    std::snprintf(buf, sizeof buf, "%s%lldh%lldm%llds", sign, h, m, s);
+  else if (m > 0)
+    std::snprintf(buf, sizeof buf, "%s%lldm%llds", sign, m, s);
+  else
+    std::snprintf(buf, sizeof buf, "%s%llds", sign, s);
   return buf;
 }
 

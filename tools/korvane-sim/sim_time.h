@@ -50,7 +50,9 @@ long long toEpochNanos(ServiceTime t);
 ServiceTime fromEpochNanos(long long ns);
 
 // Whole seconds as a duration.
-inline Nanos seconds(long long s) { return std::chrono::seconds(s); }
+inline Nanos seconds(long long s) {
+  return std::chrono::seconds(s);
+}
 
 // A duration in the hour-minute-second form of status messages, e.g. "1m30s", "0s".
 std::string formatDuration(Nanos d);

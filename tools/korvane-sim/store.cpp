@@ -29,7 +29,8 @@ std::string nameGuid(const std::string& name) {
   for (unsigned char c : name) h = (h ^ c) * 1099511628211ULL;
   unsigned long long h2 = h * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL;
   const std::string a = hex(h, 16), b = hex(h2, 16);
-  return a.substr(0, 8) + "-" + a.substr(8, 4) + "-" + a.substr(12, 4) + "-" + b.substr(0, 4) + "-" + b.substr(4, 12);
+  return a.substr(0, 8) + "-" + a.substr(8, 4) + "-" + a.substr(12, 4) + "-" + b.substr(0, 4) + "-" +
+         b.substr(4, 12);
 }
 
 void writeAll(int fd, const std::string& data, const std::string& path) {
@@ -44,11 +45,13 @@ void writeAll(int fd, const std::string& data, const std::string& path) {
 }  // namespace
 
 Refusal notFound(const std::string& key) {
-  return Refusal{404, "DeploymentNotFoundException", "No deployment with label or id '" + key + "' in this space"};
+  return Refusal{404, "DeploymentNotFoundException",
+                 "No deployment with label or id '" + key + "' in this space"};
 }
 
 IdSource::IdSource(unsigned long long seed) : state_(seed) {}
-IdSource::IdSource() : state_((static_cast<unsigned long long>(std::random_device{}()) << 32) ^ std::random_device{}()) {}
+IdSource::IdSource()
+    : state_((static_cast<unsigned long long>(std::random_device{}()) << 32) ^ std::random_device{}()) {}
 
 unsigned long long IdSource::next() {  // splitmix64
   unsigned long long z = (state_ += 0x9E3779B97F4A7C15ULL);
@@ -57,11 +60,14 @@ unsigned long long IdSource::next() {  // splitmix64
   return z ^ (z >> 31);
 }
 
-std::string IdSource::deploymentId() { return hex(next(), 16) + hex(next(), 8); }
+std::string IdSource::deploymentId() {
+  return hex(next(), 16) + hex(next(), 8);
+}
 
 std::string IdSource::guid() {
   const std::string a = hex(next(), 16), b = hex(next(), 16);
-  return a.substr(0, 8) + "-" + a.substr(8, 4) + "-4" + a.substr(13, 3) + "-a" + b.substr(1, 3) + "-" + b.substr(4, 12);
+  return a.substr(0, 8) + "-" + a.substr(8, 4) + "-4" + a.substr(13, 3) + "-a" + b.substr(1, 3) + "-" +
+         b.substr(4, 12);
 }
 
 std::optional<SavedState> readStateFile(const std::string& path) {
@@ -157,7 +163,8 @@ void Store::save(ServiceTime now) {
       throw;
     }
     ::close(fd);
-    if (std::rename(tmp.c_str(), statePath_.c_str()) != 0) throw std::runtime_error("cannot replace " + statePath_);
+    if (std::rename(tmp.c_str(), statePath_.c_str()) != 0)
+      throw std::runtime_error("cannot replace " + statePath_);
     dirty_ = false;
   } catch (const std::exception& e) {
     // The change stays in memory; the next change tries again.
@@ -234,13 +241,15 @@ Outcome Store::act(const std::string& space, const std::string& key,
 Outcome Store::step(const std::string& space, const std::string& key, const std::string& body) {
   auto spec = parseStep(body);
   if (auto* r = std::get_if<Refusal>(&spec)) return *r;
-  return act(space, key, [&](Deployment& d, ServiceTime now) { return sim::step(d, std::get<StepSpec>(spec), now); });
+  return act(space, key,
+             [&](Deployment& d, ServiceTime now) { return sim::step(d, std::get<StepSpec>(spec), now); });
 }
 
 Outcome Store::abort(const std::string& space, const std::string& key, const std::string& body) {
   auto from = parseAbort(body);
   if (auto* r = std::get_if<Refusal>(&from)) return *r;
-  return act(space, key, [&](Deployment& d, ServiceTime now) { return sim::abort(d, std::get<int>(from), now); });
+  return act(space, key,
+             [&](Deployment& d, ServiceTime now) { return sim::abort(d, std::get<int>(from), now); });
 }
 
 Outcome Store::pause(const std::string& space, const std::string& key) {

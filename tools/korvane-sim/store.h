@@ -93,10 +93,10 @@ class Store {
   std::string statePath_;
   IdSource ids_;
   long long nextSequence_ = 1;
-  std::map<long long, Entry> entries_;                 // by creation sequence
-  std::unordered_map<std::string, long long> byId_;    // id -> sequence
-  bool dirty_ = false;                                 // changed since the last save
-  std::size_t lastListSize_ = 0;                       // size of the last list answer, to reserve
+  std::map<long long, Entry> entries_;               // by creation sequence
+  std::unordered_map<std::string, long long> byId_;  // id -> sequence
+  bool dirty_ = false;                               // changed since the last save
+  std::size_t lastListSize_ = 0;                     // size of the last list answer, to reserve
 };
 
 // The not-found refusal for a label or id.

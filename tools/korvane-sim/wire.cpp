@@ -5,15 +5,24 @@
 namespace korvane::sim {
 namespace {
 
-std::string timeText(const std::optional<ServiceTime>& t) { return t ? formatRfc3339(*t) : std::string(); }
+std::string timeText(const std::optional<ServiceTime>& t) {
+  return t ? formatRfc3339(*t) : std::string();
+}
 
 Json groupJson(const Group& g) {
-  return Json{{"guid", g.guid},           {"uri", g.uri},           {"label", g.label},
-              {"initial_size", g.initialSize}, {"current_size", g.currentSize}, {"mapped", g.mapped}};
+  return Json{{"guid", g.guid},
+              {"uri", g.uri},
+              {"label", g.label},
+              {"initial_size", g.initialSize},
+              {"current_size", g.currentSize},
+              {"mapped", g.mapped}};
 }
 
 Json groupSummaryJson(const Group& g) {
-  return Json{{"label", g.label}, {"initial_size", g.initialSize}, {"current_size", g.currentSize}, {"mapped", g.mapped}};
+  return Json{{"label", g.label},
+              {"initial_size", g.initialSize},
+              {"current_size", g.currentSize},
+              {"mapped", g.mapped}};
 }
 
 Json phasesJson(const Deployment& d) {
@@ -32,7 +41,9 @@ Json backendsJson(const Backend& b) {
   return Json{{"nubivex_backend", b.name}, {"type", b.type}, {"cloud_backend", b.cloud}};
 }
 
-Refusal badRequest(std::string message) { return Refusal{400, "IllegalArgumentException", std::move(message)}; }
+Refusal badRequest(std::string message) {
+  return Refusal{400, "IllegalArgumentException", std::move(message)};
+}
 
 std::variant<nlohmann::json, Refusal> parseObject(const std::string& body) {
   nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
@@ -42,13 +53,15 @@ std::variant<nlohmann::json, Refusal> parseObject(const std::string& body) {
 }
 
 // Reads an integer member within [lo, hi]; a Refusal names the member otherwise.
-std::variant<long long, Refusal> intMember(const nlohmann::json& j, const char* key, long long lo, long long hi) {
+std::variant<long long, Refusal> intMember(const nlohmann::json& j, const char* key, long long lo,
+                                           long long hi) {
   auto it = j.find(key);
   if (it == j.end()) return badRequest(std::string("Missing member \"") + key + "\"");
   if (!it->is_number_integer()) return badRequest(std::string("Member \"") + key + "\" must be an integer");
-  const long long v = it->is_number_unsigned() && it->get<unsigned long long>() > static_cast<unsigned long long>(hi)
-                          ? hi + 1
-                          : it->get<long long>();
+  const long long v =
+      it->is_number_unsigned() && it->get<unsigned long long>() > static_cast<unsigned long long>(hi)
+          ? hi + 1
+          : it->get<long long>();
   if (v < lo || v > hi) return badRequest(std::string("Member \"") + key + "\" is out of range");
   return v;
 }
@@ -64,7 +77,9 @@ std::variant<std::string, Refusal> stringMember(const nlohmann::json& j, const c
 }
 
 template <class T>
-bool failed(const std::variant<T, Refusal>& v) { return std::holds_alternative<Refusal>(v); }
+bool failed(const std::variant<T, Refusal>& v) {
+  return std::holds_alternative<Refusal>(v);
+}
 
 }  // namespace
 
@@ -122,13 +137,17 @@ std::variant<CreateSpec, Refusal> parseCreate(const std::string& body) {
     if (failed(v)) return std::get<Refusal>(v);
     *t.into = std::get<std::string>(v);
   }
-  if (spec.groupA.empty() || spec.groupB.empty()) return badRequest("Both \"group_A\" and \"group_B\" must name a group");
+  if (spec.groupA.empty() || spec.groupB.empty())
+    return badRequest("Both \"group_A\" and \"group_B\" must name a group");
   auto algorithm = stringMember(j, "algorithm", false);
   if (failed(algorithm)) return std::get<Refusal>(algorithm);
   const std::string& a = std::get<std::string>(algorithm);
-  if (a == "rb" || a.empty()) spec.algorithm = Algorithm::Rb;
-  else if (a == "rorb") spec.algorithm = Algorithm::Rorb;
-  else return badRequest("Unknown algorithm \"" + a + "\", expected one of rb, rorb");
+  if (a == "rb" || a.empty())
+    spec.algorithm = Algorithm::Rb;
+  else if (a == "rorb")
+    spec.algorithm = Algorithm::Rorb;
+  else
+    return badRequest("Unknown algorithm \"" + a + "\", expected one of rb, rorb");
   if (auto it = j.find("autotransition"); it != j.end()) {
     if (!it->is_boolean()) return badRequest("Member \"autotransition\" must be true or false");
     spec.autoTransition = it->get<bool>();
@@ -141,7 +160,8 @@ std::variant<CreateSpec, Refusal> parseCreate(const std::string& body) {
     if (!p.is_object()) return badRequest("Each entry of \"phases\" must be an object");
     auto id = intMember(p, "id", 1, 3);
     if (failed(id)) return std::get<Refusal>(id);
-    auto duration = intMember(p, "desired_duration", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    auto duration =
+        intMember(p, "desired_duration", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     if (failed(duration)) return std::get<Refusal>(duration);
     const auto index = static_cast<std::size_t>(std::get<long long>(id) - 1);
     if (seen[index]) return badRequest("Phase " + std::to_string(index + 1) + " is given twice");
@@ -161,10 +181,13 @@ std::variant<StepSpec, Refusal> parseStep(const std::string& body) {
   if (failed(to)) return std::get<Refusal>(to);
   auto type = stringMember(j, "step_type", true);
   if (failed(type)) return std::get<Refusal>(type);
-  StepSpec spec{static_cast<int>(std::get<long long>(from)), static_cast<int>(std::get<long long>(to)), StepType::Normal};
+  StepSpec spec{static_cast<int>(std::get<long long>(from)), static_cast<int>(std::get<long long>(to)),
+                StepType::Normal};
   const std::string& t = std::get<std::string>(type);
-  if (t == "fast-forward") spec.type = StepType::FastForward;
-  else if (t != "normal") return badRequest("Unknown step_type \"" + t + "\", expected normal or fast-forward");
+  if (t == "fast-forward")
+    spec.type = StepType::FastForward;
+  else if (t != "normal")
+    return badRequest("Unknown step_type \"" + t + "\", expected normal or fast-forward");
   return spec;
 }
 
@@ -178,22 +201,35 @@ std::variant<int, Refusal> parseAbort(const std::string& body) {
 
 std::string statusPhrase(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 409: return "Conflict";
-    case 500: return "Internal Server Error";
-    default: return "Error";
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 204:
+      return "No Content";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 409:
+      return "Conflict";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Error";
   }
 }
 
 std::string errorBody(int status, const std::string& exception, const std::string& message,
                       const std::string& moreInfo) {
-  return Json{{"statusText", statusPhrase(status)}, {"moreInfo", moreInfo}, {"message", message}, {"exception", exception}}
+  return Json{{"statusText", statusPhrase(status)},
+              {"moreInfo", moreInfo},
+              {"message", message},
+              {"exception", exception}}
       .dump();
 }
 
@@ -214,12 +250,14 @@ std::optional<ServiceTime> timeFromState(const nlohmann::json& j) {
 }
 
 nlohmann::json groupState(const Group& g) {
-  return {{"guid", g.guid}, {"uri", g.uri}, {"label", g.label}, {"initial", g.initialSize}, {"current", g.currentSize}, {"mapped", g.mapped}};
+  return {{"guid", g.guid},           {"uri", g.uri},      {"label", g.label}, {"initial", g.initialSize},
+          {"current", g.currentSize}, {"mapped", g.mapped}};
 }
 
 Group groupFromState(const nlohmann::json& j) {
-  return Group{j.at("guid").get<std::string>(), j.at("uri").get<std::string>(), j.at("label").get<std::string>(),
-               j.at("initial").get<int>(), j.at("current").get<int>(), j.at("mapped").get<bool>()};
+  return Group{j.at("guid").get<std::string>(),  j.at("uri").get<std::string>(),
+               j.at("label").get<std::string>(), j.at("initial").get<int>(),
+               j.at("current").get<int>(),       j.at("mapped").get<bool>()};
 }
 
 }  // namespace
@@ -227,7 +265,9 @@ Group groupFromState(const nlohmann::json& j) {
 nlohmann::json toState(const Deployment& d) {
   nlohmann::json phases = nlohmann::json::array();
   for (const PhaseRecord& p : d.phases)
-    phases.push_back({{"start", timeState(p.start)}, {"completion", timeState(p.completion)}, {"desired", p.desiredSeconds}});
+    phases.push_back({{"start", timeState(p.start)},
+                      {"completion", timeState(p.completion)},
+                      {"desired", p.desiredSeconds}});
   return {{"id", d.id},
           {"org_id", d.orgId},
           {"org", d.org},
@@ -275,7 +315,8 @@ Deployment fromState(const nlohmann::json& j) {
   d.groupA = groupFromState(j.at("group_A"));
   d.groupB = groupFromState(j.at("group_B"));
   const auto& phases = j.at("phases");
-  if (!phases.is_array() || phases.size() != kPhaseCount) throw std::runtime_error("bad phase list in state file");
+  if (!phases.is_array() || phases.size() != kPhaseCount)
+    throw std::runtime_error("bad phase list in state file");
   for (std::size_t i = 0; i < d.phases.size(); ++i) {
     d.phases[i].start = timeFromState(phases[i].at("start"));
     d.phases[i].completion = timeFromState(phases[i].at("completion"));
