@@ -49,6 +49,12 @@ TEST(CfhostProbe, MetadataRequestDeliversTheWholeRecord) {
   EXPECT_EQ(json::parse(r.out), expected);
 }
 
+TEST(CfhostProbe, RefusedMetadataEndsWithTheHostsText) {
+  auto r = runProgram(cfhost({"-fail", "SetPluginMetadata=plugin home is not writable", "metadata", kProbe}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "plugin home is not writable\n");
+}
+
 TEST(CfhostProbe, CommandRunSeesTheLoginStateAndArguments) {
   auto r = runProgram(loggedIn({"run", kProbe, "probe-one", "x", "y z", "--flag"}));
   EXPECT_EQ(r.status, 0) << r.err;
