@@ -2,8 +2,8 @@
 # Prints what one host request costs: the median wall time of a whole metadata request (the host
 # emulator starts, runs the plug-in, the plug-in answers, everything ends) and of a command that
 # fails fast after the four host queries, then the plug-in process alone (started many times
-# against one running emulator) with its peak memory. /bin/true run the same way is the baseline:
-# the cost of starting any process from the emulator.
+# against one running emulator) and its peak resident memory (/usr/bin/time). /bin/true run the
+# same way is the baseline: the cost of starting any process from the emulator.
 #
 #   run.sh CFHOST PLUGIN FAST_COMMAND [RUNS]
 set -euo pipefail
@@ -35,10 +35,25 @@ for r in json.load(open(sys.argv[1]))["results"]:
   rm -f "$export_file"
 fi
 
-echo "plug-in process alone, $runs runs against one emulator (max_rss_kib: peak resident memory):"
+echo "plug-in process alone, $runs runs against one emulator:"
 printf '  %-34s ' "metadata request:"
 "$cfhost" -repeat "$runs" metadata "$plugin"
 printf '  %-34s ' "$fast after four queries:"
 "$cfhost" "${login[@]}" -repeat "$runs" run "$plugin" "$fast"
 printf '  %-34s ' "baseline /bin/true:"
 "$cfhost" -repeat "$runs" run /bin/true x
+
+# Peak memory of the plug-in process itself, the largest of 10 runs.
+wrapper=$(mktemp)
+sizes=$(mktemp)
+trap 'rm -f "$state" "$wrapper" "$sizes"' EXIT
+printf '#!/bin/sh\nexec /usr/bin/time -f %%M -a -o %s %s "$@"\n' "$sizes" "$plugin" >"$wrapper"
+chmod +x "$wrapper"
+peak() {
+  : >"$sizes"
+  for _ in $(seq 10); do "$cfhost" "$@" >/dev/null 2>&1 || true; done
+  grep -E '^[0-9]+$' "$sizes" | sort -n | tail -1
+}
+echo "peak resident memory of the plug-in (KiB, largest of 10 runs):"
+echo "  metadata request:                  $(peak metadata "$wrapper")"
+echo "  $fast after four queries:   $(peak "${login[@]}" run "$wrapper" "$fast")"

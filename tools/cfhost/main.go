@@ -44,7 +44,7 @@ func main() {
 	version := flag.String("version", "", "host version for IsMinCliVersion (default 8.7.10)")
 	oldHost := flag.Bool("old-host", false, "serve only the methods of hosts older than 6.11.2")
 	flatten := flag.Bool("flatten", false, "exit 1 for any non-zero plug-in status, as the host does")
-	repeat := flag.Int("repeat", 0, "run the plug-in `N` times against one server, discard its output and print the median wall time and peak memory")
+	repeat := flag.Int("repeat", 0, "run the plug-in `N` times against one server, discard its output and print the median wall time")
 	var fails, raws listFlag
 	flag.Var(&fails, "fail", "`METHOD=TEXT`: the method answers with this error (repeatable)")
 	flag.Var(&raws, "raw-reply", "`METHOD=FILE`: write the file's bytes instead of the method's reply, then close the connection (repeatable)")
@@ -193,10 +193,10 @@ func runChild(cmd *exec.Cmd) int {
 }
 
 // measure runs the plug-in n times against the running server and prints the median wall time of a
-// whole plug-in process and its largest peak resident set size.
+// whole plug-in process. (Peak memory is left to /usr/bin/time: the kernel's figure for a child
+// started from here also counts the emulator's pages it shares until exec.)
 func measure(path string, argv []string, n int) {
 	times := make([]float64, 0, n)
-	var maxRSS int64
 	statuses := map[int]int{}
 	for i := 0; i < n; i++ {
 		cmd := exec.Command(path, argv...)
@@ -204,18 +204,13 @@ func measure(path string, argv []string, n int) {
 		status := runChild(cmd)
 		times = append(times, float64(time.Since(start).Microseconds())/1000)
 		statuses[status]++
-		if cmd.ProcessState != nil {
-			if ru, ok := cmd.ProcessState.SysUsage().(*syscall.Rusage); ok && ru.Maxrss > maxRSS {
-				maxRSS = ru.Maxrss
-			}
-		}
 	}
 	sort.Float64s(times)
 	median := times[n/2]
 	if n%2 == 0 {
 		median = (times[n/2-1] + times[n/2]) / 2
 	}
-	fmt.Printf("runs=%d median_ms=%.2f min_ms=%.2f max_rss_kib=%d statuses=%v\n", n, median, times[0], maxRSS, statuses)
+	fmt.Printf("runs=%d median_ms=%.2f min_ms=%.2f statuses=%v\n", n, median, times[0], statuses)
 }
 
 func fatal(format string, args ...any) {
