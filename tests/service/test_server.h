@@ -1,22 +1,18 @@
 #pragma once
 // A local HTTPS service for exchange tests: a certificate authority made for the test run (trusted
 // through SSL_CERT_FILE), a server certificate for 127.0.0.1 and localhost, canned answers per path,
-// and a record of every request as received.
-#include <functional>
-#include <map>
+// and a record of every request as received. The server runs in a process of its own, so the test
+// process keeps a single thread and can fork children (runInChild) without inheriting locks that a
+// server thread happened to hold.
+#include <sys/types.h>
+
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "service/request.h"
 #include "shell/multi_cmd.h"
 #include "support/child_process.h"
-
-namespace httplib {
-class SSLServer;
-}
 
 namespace korvane::testing {
 
@@ -55,6 +51,8 @@ class TestServer {
  public:
   TestServer();
   ~TestServer();
+  TestServer(const TestServer&) = delete;
+  TestServer& operator=(const TestServer&) = delete;
 
   // The answer for requests whose path (before "?", decoded) equals path; others get 404 "{}".
   void answer(const std::string& path, CannedResponse response);
@@ -66,12 +64,9 @@ class TestServer {
   std::vector<ReceivedRequest> received() const;
 
  private:
-  std::unique_ptr<httplib::SSLServer> server_;
-  std::thread thread_;
+  pid_t pid_ = -1;
   int port_ = 0;
-  mutable std::mutex mutex_;
-  std::map<std::string, CannedResponse> answers_;
-  std::vector<ReceivedRequest> received_;
+  int controlPort_ = 0;  // plain HTTP: canned answers go in, received requests come out
 };
 
 // A MultiCmd with the given endpoint whose UI writes into *out.
