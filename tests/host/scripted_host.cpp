@@ -57,6 +57,7 @@ ScriptedHost::ScriptedHost(std::vector<std::vector<std::string>> connections, bo
   listener_ = listenLoopback(port_);
   received_.resize(connections_.size());
   thread_ = std::thread([this] { serve(); });
+  while (!listening_.load()) std::this_thread::yield();
 }
 
 ScriptedHost::~ScriptedHost() {
@@ -72,6 +73,7 @@ const std::vector<std::string>& ScriptedHost::received() {
 void ScriptedHost::serve() {
   for (size_t c = 0; c < connections_.size(); ++c) {
     pollfd p{listener_, POLLIN, 0};
+    listening_ = true;
     if (::poll(&p, 1, 10000) <= 0) return;
     const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return;

@@ -2,7 +2,9 @@
 // A stand-in host on a loopback port that answers with prepared bytes: for each accepted connection
 // a list of replies, the i-th written once the i-th call (header and argument) has fully arrived.
 // After the last reply it closes the connection, or, when told to, keeps it open without answering
-// until the client hangs up.
+// until the client hangs up. The constructor returns once the serving thread waits for the first
+// connection, so a test may fork right after it without the child inheriting a lock that thread held.
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +32,7 @@ class ScriptedHost {
   std::string port_;
   std::vector<std::string> received_;
   std::thread thread_;
+  std::atomic<bool> listening_ = false;  // the thread waits in poll and holds no lock
 };
 
 // A port on which nothing listens.
