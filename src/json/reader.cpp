@@ -134,7 +134,10 @@ void Reader::boolean(Value& value, bool& out) {
   out = value.get_bool();
 }
 
-void Reader::int64(Value& value, std::int64_t& out, std::string_view typeName) {
+// Integers of either width: a number that does not fit, or has a fraction or exponent, is a type
+// error naming the number, as the decoders users know report it.
+template <class Int>
+void Reader::integer(Value& value, Int& out, std::string_view typeName) {
   const auto type = typeOf(value);
   if (type == json_type::null) {
     return;
@@ -144,7 +147,7 @@ void Reader::int64(Value& value, std::int64_t& out, std::string_view typeName) {
     return;
   }
   const std::string_view token = numberToken(value);
-  std::int64_t n = 0;
+  Int n = 0;
   const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), n);
   if (ec != std::errc{} || end != token.data() + token.size()) {
     typeError("number " + std::string(token), typeName);
@@ -153,23 +156,12 @@ void Reader::int64(Value& value, std::int64_t& out, std::string_view typeName) {
   out = n;
 }
 
+void Reader::int64(Value& value, std::int64_t& out, std::string_view typeName) {
+  integer(value, out, typeName);
+}
+
 void Reader::int32(Value& value, std::int32_t& out, std::string_view typeName) {
-  const auto type = typeOf(value);
-  if (type == json_type::null) {
-    return;
-  }
-  if (type != json_type::number) {
-    typeError(kindName(type), typeName);
-    return;
-  }
-  const std::string_view token = numberToken(value);
-  std::int32_t n = 0;
-  const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), n);
-  if (ec != std::errc{} || end != token.data() + token.size()) {
-    typeError("number " + std::string(token), typeName);
-    return;
-  }
-  out = n;
+  integer(value, out, typeName);
 }
 
 void Reader::stringList(Value& value, std::vector<std::string>& out) {

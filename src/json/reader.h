@@ -63,6 +63,8 @@ class Reader {
   friend class Member;
   // Fails the whole decoding when the value is not of the expected kind (malformed input).
   static simdjson::ondemand::json_type typeOf(Value& value);
+  template <class Int>
+  void integer(Value& value, Int& out, std::string_view typeName);
 
   std::vector<std::string_view> fieldStack_;
   std::string_view structName_;
