@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "http_api.h"
+#include "seed.h"
 #include "support/child_process.h"
 
 namespace korvane::sim {
@@ -236,6 +237,26 @@ TEST(SimState, SurvivesARestart) {
   EXPECT_EQ(*man->phases[1].completion, T0 + seconds(500));
   EXPECT_EQ(api.handle("POST", "/v1/sp/update/", "t", createBody("third")).status, 201);
   EXPECT_EQ(readStateFile(path)->deployments.size(), 3u);
+}
+
+TEST(SimState, SeededHistoryIsTheSameEveryTime) {
+  auto seededList = [] {
+    ManualClock clock(T0);
+    Store store(clock, Environment{}, "", IdSource(3));
+    seedDeployments(store, "big", 40, T0);
+    EXPECT_EQ(store.size(), 40u);
+    return store.list("big");
+  };
+  const std::string first = seededList();
+  EXPECT_EQ(first, seededList());
+  const json list = json::parse(first);
+  EXPECT_EQ(list.size(), 40u);
+  for (const auto& [id, summary] : list.items()) {  // nothing of the history lies in the future
+    for (const auto& phase : summary["phases"]) {
+      const std::string start = phase["start_time"];
+      EXPECT_LE(start, formatRfc3339(T0)) << id;
+    }
+  }
 }
 
 TEST(SimState, DamagedFileIsReported) {
