@@ -27,16 +27,24 @@ endfunction()
 # korvane_test(NAME SOURCES ... DEPS ...): one GoogleTest executable registered with ctest.
 function(korvane_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
-  # The ThreadSanitizer build only builds and runs the tests of code with threads.
+  # The ThreadSanitizer build only builds and runs the tests of code with threads; the others stay
+  # defined (so folders may refer to them) but are neither built nor registered.
+  set(thread_tests_only FALSE)
   if(KORVANE_THREAD_TESTS_ONLY AND NOT "threads" IN_LIST ARG_LABELS)
-    return()
+    set(thread_tests_only TRUE)
   endif()
-  add_executable(${name} ${ARG_SOURCES})
+  if(thread_tests_only)
+    add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+  else()
+    add_executable(${name} ${ARG_SOURCES})
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE korvane_settings ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     KORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${ARG_LABELS}")
+  if(NOT thread_tests_only)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
 endfunction()
 
 # Adds every immediate subfolder of the current folder that has a CMakeLists.txt, in the order given
