@@ -17,6 +17,9 @@ SimServer::SimServer(Api& api, const CertificateFiles* tls) {
   } else {
     server_ = std::make_unique<httplib::Server>();
   }
+  // Answers leave in several writes (headers, body); without this each small write can wait for the
+  // client's delayed acknowledgement, adding tens of milliseconds to every exchange.
+  server_->set_tcp_nodelay(true);
   api.install(*server_);
 }
 
