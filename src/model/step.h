@@ -13,9 +13,8 @@ namespace korvane::model {
 inline constexpr std::string_view StepNormal = "normal";
 inline constexpr std::string_view StepFastForward = "fast-forward";
 
-// A step from fromPhase to toPhase. Fails with "Illegal step specification, ToPhase must be after
-// FromPhase" unless toPhase comes after fromPhase, and with "Illegal step specification, cannot step
-// from final phase" from Final.
+// A step from fromPhase to toPhase. Refused, with the texts users see, unless toPhase comes after
+// fromPhase, and from the Final phase.
 Result<CmdStep> NewCmdStep(Phase fromPhase, Phase toPhase, std::string_view stepType);
 
 }  // namespace korvane::model
