@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/exit.h"
@@ -37,23 +38,43 @@ size_t replay(const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Every path given must exist and every folder must hold inputs: a replay over nothing would pass
+  // without having checked anything.
   std::vector<std::filesystem::path> files;
+  bool missing = argc < 2;
   for (int i = 1; i < argc; ++i) {
     const std::filesystem::path path(argv[i]);
-    if (std::filesystem::is_directory(path)) {
-      for (const auto& entry : std::filesystem::directory_iterator(path)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".bin") files.push_back(entry.path());
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+      size_t found = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".bin") {
+          files.push_back(entry.path());
+          ++found;
+        }
       }
-    } else {
+      if (found == 0) {
+        std::fprintf(stderr, "no .bin inputs in %s\n", argv[i]);
+        missing = true;
+      }
+    } else if (std::filesystem::is_regular_file(path, error)) {
       files.push_back(path);
+    } else {
+      std::fprintf(stderr, "no such corpus file or folder: %s\n", argv[i]);
+      missing = true;
     }
   }
   size_t runs = 0;
   for (const auto& file : files) {
     std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "cannot read %s\n", file.c_str());
+      missing = true;
+      continue;
+    }
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     runs += replay(bytes);
   }
   std::printf("%zu files, %zu inputs replayed\n", files.size(), runs);
-  korvane::exitProcess(files.empty() ? 1 : 0);
+  korvane::exitProcess(missing ? 1 : 0);
 }

@@ -143,6 +143,7 @@ namespace {
 // marshalled time, arrays, maps of interfaces), as Go's encoder wrote them.
 TEST(FixtureDecode, InterfacesMarshalledValuesAndArraysFromGo) {
   std::ifstream in(KORVANE_SOURCE_DIR "/fuzz/gob/corpus/app-with-interfaces.bin", std::ios::binary);
+  ASSERT_TRUE(in) << "fuzz/gob/corpus/app-with-interfaces.bin is missing";
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto decoded = decodeStream(bytesOf(bytes));
   ASSERT_TRUE(decoded.ok()) << decoded.err->text();

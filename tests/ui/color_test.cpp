@@ -49,19 +49,41 @@ int colourInChild(const char* cfColor, bool terminal) {
       .status;
 }
 
-TEST(UiColor, SwitchFollowsCfColorThenTheTerminal) {
-  const struct {
-    const char* cfColor;
-    bool terminal;
-    int on;
-  } cases[] = {
-      {"false", true, 0}, {"true", false, 1},  {nullptr, false, 0}, {nullptr, true, 1},
-      {"yes", false, 0},  {"TRUE", false, 0}, {"", true, 1},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(colourInChild(c.cfColor, c.terminal), c.on)
-        << "CF_COLOR=" << (c.cfColor ? c.cfColor : "(unset)") << (c.terminal ? " on a terminal" : " on a pipe");
+// Whether this machine can hand out a pseudo-terminal (containers and some CI runners cannot).
+bool pseudoTerminalAvailable() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) return false;
+  bool ok = grantpt(master) == 0 && unlockpt(master) == 0;
+  if (ok) {
+    const char* name = ptsname(master);
+    const int slave = name ? open(name, O_RDWR | O_NOCTTY) : -1;
+    ok = slave >= 0;
+    if (slave >= 0) close(slave);
   }
+  close(master);
+  return ok;
+}
+
+struct SwitchCase {
+  const char* cfColor;
+  bool terminal;
+  int on;
+};
+
+void expectSwitch(const SwitchCase& c) {
+  EXPECT_EQ(colourInChild(c.cfColor, c.terminal), c.on)
+      << "CF_COLOR=" << (c.cfColor ? c.cfColor : "(unset)") << (c.terminal ? " on a terminal" : " on a pipe");
+}
+
+TEST(UiColor, SwitchFollowsCfColorOnAPipe) {
+  const SwitchCase cases[] = {{"true", false, 1}, {nullptr, false, 0}, {"yes", false, 0}, {"TRUE", false, 0}};
+  for (const auto& c : cases) expectSwitch(c);
+}
+
+TEST(UiColor, SwitchFollowsCfColorThenTheTerminal) {
+  if (!pseudoTerminalAvailable()) GTEST_SKIP() << "no pseudo-terminal can be opened here";
+  const SwitchCase cases[] = {{"false", true, 0}, {nullptr, true, 1}, {"", true, 1}};
+  for (const auto& c : cases) expectSwitch(c);
 }
 
 }  // namespace
