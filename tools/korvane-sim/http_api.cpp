@@ -6,11 +6,13 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <thread>
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include "wire.h"
 
@@ -216,10 +218,17 @@ void Api::install(httplib::Server& server) {
       }
       for (const auto& [k, v] : reply.headers) res.set_header(k, v);
     }
+    static std::mutex logMutex;
     if (options_.log) {
-      static std::mutex logMutex;
       std::lock_guard lock(logMutex);
       std::cerr << req.method << ' ' << req.target << " -> " << res.status << std::endl;
+    }
+    if (!options_.journalPath.empty()) {
+      const nlohmann::json entry{
+          {"method", req.method}, {"target", req.target}, {"body", req.body}, {"status", res.status}};
+      std::lock_guard lock(logMutex);
+      std::ofstream(options_.journalPath, std::ios::app)
+          << entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     }
   };
   // A PUT or POST without a body may come without Content-Length (libcurl sends none); the server

@@ -24,6 +24,9 @@ struct ApiOptions {
   std::string uiUrl;
   std::optional<Fault> fault;
   bool log = false;  // one line per request on standard error (method, target, status; never headers)
+  // When set, every request served is appended to this file as one JSON line {"method", "target",
+  // "body", "status"} before its answer leaves, so a client that has its answer can read its request.
+  std::string journalPath;
 };
 
 // One answer: status, JSON body (empty for none) and extra headers.

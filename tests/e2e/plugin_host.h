@@ -1,0 +1,44 @@
+#pragma once
+// Runs the plug-in the way the host CLI does, through the host emulator (tools/cfhost), logged in as
+// kUserName of kOrgName with kAccessToken and targeting the space kSpaceGuid / kSpaceName, against a
+// SimProcess.
+#include <string>
+#include <vector>
+
+#include "e2e/sim_process.h"
+#include "support/child_process.h"
+
+namespace korvane::testing {
+
+class PluginHost {
+ public:
+  explicit PluginHost(const SimProcess& sim);
+
+  // Sets the Locale of the host configuration (e.g. "fr-FR"); empty: none. Applies to later runs.
+  void setLocale(const std::string& locale);
+
+  // Runs `cf <command> <args...>`, e.g. run({"korvane-show", "web"}). The plug-in talks to the
+  // service through CF_KORVANE_ENDPOINT, trusts its CA through SSL_CERT_FILE, and runs with colours
+  // off, LANG and CF_TRACE unset; `env` entries ("NAME=value", "NAME=" to remove) come last and win.
+  ChildResult run(const std::vector<std::string>& commandAndArgs, const std::vector<std::string>& env = {},
+                  const std::string& input = "") const;
+
+  // The CF_HOME folder of the host configuration.
+  const std::string& home() const { return home_.path(); }
+
+ private:
+  void writeConfig() const;
+
+  const SimProcess& sim_;
+  TempDir home_;
+  std::string locale_;
+};
+
+// The output after the command's first line (the "Performing ..." opening line).
+std::string afterFirstLine(const std::string& out);
+
+// Paths of the programs under test.
+std::string pluginPath();
+std::string cfhostPath();
+
+}  // namespace korvane::testing
