@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -103,6 +104,13 @@ Result<std::string> readBounded(const std::string& path, std::size_t limit) {
   return {std::move(contents), std::nullopt};
 }
 
+// True when nothing at all is found under the path; a file that exists but cannot be read, or a
+// path that cannot be searched, is not missing.
+bool isMissing(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
 void readNameAndGuid(json::Reader& reader, json::Value& value, std::string_view typeName, std::string& guid,
                      std::string& name) {
   reader.object(value, typeName, [&](json::Member& m) { m.string("Guid", guid) || m.string("Name", name); });
@@ -141,7 +149,12 @@ Result<std::string> getConfigFileContents() {
   if (home.err) return {{}, Error("Error trying to access cf config.json file: " + home.err->text())};
   std::string path = joinPath({home.value, ".cf", "config.json"});
   if (const std::string cfHome = nonEmptyEnv("CF_HOME"); !cfHome.empty()) {
+    // cf itself keeps its file in CF_HOME/.cf; a file directly in CF_HOME still comes first, and
+    // when neither is there the error names the one in CF_HOME.
     path = joinPath({cfHome, "config.json"});
+    if (std::string cfOwn = joinPath({cfHome, ".cf", "config.json"}); isMissing(path) && !isMissing(cfOwn)) {
+      path = std::move(cfOwn);
+    }
   }
   auto contents = readBounded(path, kMaxConfigFileBytes);
   if (contents.err) return {{}, Error("Error trying to access cf config.json file: " + contents.err->text())};

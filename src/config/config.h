@@ -32,10 +32,12 @@ inline constexpr std::size_t kMaxConfigFileBytes = std::size_t{16} << 20;
 // that is not JSON, not UTF-8, nested too deeply or over kMaxConfigFileBytes is such an error.
 Result<CFConfigJson> GetCFConfigJson();
 
-// The whole file: $CF_HOME/config.json when CF_HOME is set and not empty, else
+// The whole file: when CF_HOME is set and not empty, $CF_HOME/config.json, or
+// $CF_HOME/.cf/config.json (where cf keeps it) when the first does not exist; else
 // <home>/.cf/config.json. Errors read "Error trying to access cf config.json file: " followed by the
 // home directory error or the system's message, e.g. "open /h/.cf/config.json: no such file or
-// directory". The home directory is looked up even when CF_HOME is set.
+// directory"; when neither file under CF_HOME exists, the error names $CF_HOME/config.json. The home
+// directory is looked up even when CF_HOME is set.
 Result<std::string> getConfigFileContents();
 
 // HOME when set and not empty, else the home directory of the current user's account record.

@@ -56,6 +56,51 @@ TEST(CFConfigJson, IsReadFromCfHomeOrTheHomeDirectory) {
   }
 }
 
+TEST(CFConfigJson, UnderCfHomeTheFileInTheFolderComesBeforeTheOneCfKeepsInDotCf) {
+  const struct {
+    const char* layout;
+    bool inFolder;
+    bool inDotCf;
+    std::string locale;  // empty: the missing-file error
+  } cases[] = {
+      {"only $CF_HOME/config.json", true, false, "folder"},
+      {"only $CF_HOME/.cf/config.json", false, true, "dot-cf"},
+      {"both: the first wins", true, true, "folder"},
+      {"neither", false, false, ""},
+  };
+  Home home(R"({"Locale":"from-home"})");
+  ScopedEnv setHome("HOME", home.dir.path().c_str());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    TempDir cfHome;
+    if (c.inFolder) cfHome.write("config.json", R"({"Locale":"folder"})");
+    ::mkdir(cfHome.file(".cf").c_str(), 0700);
+    if (c.inDotCf) cfHome.write(".cf/config.json", R"({"Locale":"dot-cf"})");
+    ScopedEnv set("CF_HOME", cfHome.path().c_str());
+    const auto result = GetCFConfigJson();
+    if (c.locale.empty()) {
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.err->text(),
+                kPrefix + kAccess + "open " + cfHome.path() + "/config.json: no such file or directory");
+    } else {
+      ASSERT_TRUE(result.ok()) << result.err->text();
+      EXPECT_EQ(result.value.Locale, c.locale);
+    }
+  }
+
+  // A file in .cf that exists but cannot be read is reported under its own name; an unreadable
+  // entry in the folder itself is not passed over.
+  TempDir cfHome;
+  ::mkdir(cfHome.file(".cf").c_str(), 0700);
+  ::mkdir(cfHome.file(".cf/config.json").c_str(), 0700);
+  ScopedEnv set("CF_HOME", cfHome.path().c_str());
+  EXPECT_EQ(GetCFConfigJson().err->text(),
+            kPrefix + kAccess + "read " + cfHome.path() + "/.cf/config.json: is a directory");
+  ::mkdir(cfHome.file("config.json").c_str(), 0700);
+  EXPECT_EQ(GetCFConfigJson().err->text(),
+            kPrefix + kAccess + "read " + cfHome.path() + "/config.json: is a directory");
+}
+
 TEST(CFConfigJson, DecodesKeysWithoutRegardToCaseAndIgnoresOtherMembers) {
   Home home(R"({
     "ConfigVersion": 3, "Target": "https://api.example.com", "AccessToken": "bearer t0k",
