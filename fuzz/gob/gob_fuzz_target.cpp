@@ -7,9 +7,8 @@
 #include "gob/decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  korvane::gob::DecoderLimits limits;
-  limits.maxNodes = 1u << 16;  // keeps each run small; the cap itself is what is being checked
-  auto values = korvane::gob::decodeStream(std::span<const uint8_t>(data, size), limits);
+  // The limits a host connection uses, which are what is being checked.
+  auto values = korvane::gob::decodeStream(std::span<const uint8_t>(data, size));
   (void)values;
   return 0;
 }

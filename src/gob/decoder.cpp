@@ -1,5 +1,8 @@
 #include "gob/decoder.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "gob/type.h"
 #include "gob/wire.h"
 
@@ -12,8 +15,29 @@ enum WireField : uint64_t { kArrayT = 0, kSliceT, kStructT, kMapT, kGobEncoderT,
 
 std::string idText(int64_t id) { return std::to_string(id); }
 
+// Type ids are 32-bit on the sending side. A definition carries its id negated; one beyond that range
+// is refused before it is negated back, so the smallest 64-bit value is never negated.
+constexpr int64_t kMaxTypeId = INT32_MAX;
+bool definedIdInRange(int64_t negated) { return negated >= -kMaxTypeId; }
+std::string outOfRange(int64_t negated) { return "gob: type id out of range in a definition (" + idText(negated) + ")"; }
+
+// A count from the wire reserves at most this many entries up front; beyond it the vector grows with
+// what actually arrives, so a large claim followed by little data costs little.
+constexpr size_t kMaxReserve = 256;
+size_t reservation(uint64_t count) { return static_cast<size_t>(std::min<uint64_t>(count, kMaxReserve)); }
+
+// A name from a definition, refused when longer than the limit (decoded values repeat field names).
+std::string readName(Reader& r, const DecoderLimits& limits) {
+  std::string name = r.readBytes();
+  if (name.size() > limits.maxNameBytes) {
+    r.fail("gob: name of " + std::to_string(name.size()) + " bytes in a type definition (at most " +
+           std::to_string(limits.maxNameBytes) + ")");
+  }
+  return name;
+}
+
 // CommonType { Name string; Id int }.
-void readCommonType(Reader& r, WireType& out) {
+void readCommonType(Reader& r, WireType& out, const DecoderLimits& limits) {
   int64_t field = -1;
   while (!r.failed()) {
     const uint64_t delta = r.readUint();
@@ -21,7 +45,7 @@ void readCommonType(Reader& r, WireType& out) {
     if (delta > static_cast<uint64_t>(1 - field)) return r.fail("gob: malformed type definition (common part)");
     field += static_cast<int64_t>(delta);
     if (field == 0) {
-      out.name = r.readBytes();
+      out.name = readName(r, limits);
     } else {
       r.readInt();  // the id repeats the message's; the message's counts
     }
@@ -40,7 +64,7 @@ void readKindRecord(Reader& r, WireType& out, uint64_t kindField, const DecoderL
     if (delta > static_cast<uint64_t>(last - field)) return r.fail("gob: malformed type definition");
     field += static_cast<int64_t>(delta);
     if (field == 0) {
-      readCommonType(r, out);
+      readCommonType(r, out, limits);
       continue;
     }
     switch (kindField) {
@@ -75,7 +99,7 @@ void readKindRecord(Reader& r, WireType& out, uint64_t kindField, const DecoderL
             if (d > static_cast<uint64_t>(1 - inner)) return r.fail("gob: malformed field definition");
             inner += static_cast<int64_t>(d);
             if (inner == 0) {
-              entry.first = r.readBytes();
+              entry.first = readName(r, limits);
             } else {
               entry.second = r.readInt();
             }
@@ -123,6 +147,10 @@ MaybeError Decoder::recordDefinition(int64_t id, Reader& r) {
   return std::nullopt;
 }
 
+std::string Decoder::tooManyValues() const {
+  return "gob: message holds more than " + std::to_string(limits_.maxNodes) + " values";
+}
+
 const WireType* Decoder::lookup(int64_t id, Reader& r) {
   auto it = types_.find(id);
   if (it == types_.end()) {
@@ -163,6 +191,10 @@ Value Decoder::decodeInterface(Reader& r, size_t depth) {
   while (!r.failed()) {
     id = r.readInt();
     if (id >= 0) break;
+    if (!definedIdInRange(id)) {
+      r.fail(outOfRange(id));
+      return out;
+    }
     if (auto err = recordDefinition(-id, r)) {
       r.fail(err->text());
       return out;
@@ -175,6 +207,11 @@ Value Decoder::decodeInterface(Reader& r, size_t depth) {
       if (more_ && *more_) next = (*more_)();
       if (!next) {
         r.fail("gob: stream ended inside an interface value");
+        return out;
+      }
+      valueBytes_ += next->size();
+      if (valueBytes_ > limits_.maxMessageBytes) {
+        r.fail("gob: value spread over more than " + std::to_string(limits_.maxMessageBytes) + " bytes of messages");
         return out;
       }
       r = Reader(*next);
@@ -197,10 +234,11 @@ Value Decoder::decodeValue(int64_t id, Reader& r, size_t depth) {
     r.fail("gob: value nested deeper than " + std::to_string(limits_.maxDepth) + " levels");
     return out;
   }
-  if (++nodes_ > limits_.maxNodes) {
-    r.fail("gob: message holds more than " + std::to_string(limits_.maxNodes) + " values");
+  if (nodes_ >= limits_.maxNodes) {
+    r.fail(tooManyValues());
     return out;
   }
+  ++nodes_;
   switch (id) {
     case kBoolId: return Value::ofBool(r.readUint() != 0);
     case kIntId: return Value::ofInt(r.readInt());
@@ -233,7 +271,11 @@ Value Decoder::decodeValue(int64_t id, Reader& r, size_t depth) {
         r.fail("gob: array of length " + std::to_string(type->length) + " received " + std::to_string(count) + " elements");
         return out;
       }
-      out.items.reserve(static_cast<size_t>(count));
+      if (count > limits_.maxNodes - nodes_) {
+        r.fail(tooManyValues());
+        return out;
+      }
+      out.items.reserve(reservation(count));
       for (uint64_t i = 0; i < count && !r.failed(); ++i) out.items.push_back(decodeValue(type->elem, r, depth + 1));
       return out;
     }
@@ -244,7 +286,11 @@ Value Decoder::decodeValue(int64_t id, Reader& r, size_t depth) {
         r.fail("gob: map entry count " + std::to_string(count) + " exceeds the bytes left");
         return out;
       }
-      out.items.reserve(static_cast<size_t>(count) * 2);
+      if (count > (limits_.maxNodes - nodes_) / 2) {
+        r.fail(tooManyValues());
+        return out;
+      }
+      out.items.reserve(reservation(count * 2));
       for (uint64_t i = 0; i < count && !r.failed(); ++i) {
         out.items.push_back(decodeValue(type->key, r, depth + 1));
         out.items.push_back(decodeValue(type->elem, r, depth + 1));
@@ -261,8 +307,9 @@ Value Decoder::decodeValue(int64_t id, Reader& r, size_t depth) {
 Result<std::optional<Value>> Decoder::decodeMessage(std::span<const uint8_t> payload, const MoreMessages& more) {
   Result<std::optional<Value>> result;
   more_ = &more;
-  if (payload.size() > kMaxMessageSize) {
-    result.err = Error("gob: message of " + std::to_string(payload.size()) + " bytes is too large");
+  if (payload.size() > limits_.maxMessageBytes) {
+    result.err = Error("gob: message of " + std::to_string(payload.size()) + " bytes exceeds the limit of " +
+                       std::to_string(limits_.maxMessageBytes));
     return result;
   }
   Reader r(payload);
@@ -272,7 +319,9 @@ Result<std::optional<Value>> Decoder::decodeMessage(std::span<const uint8_t> pay
     return result;
   }
   if (id < 0) {
-    if (auto err = recordDefinition(-id, r)) {
+    if (!definedIdInRange(id)) {
+      result.err = Error(outOfRange(id));
+    } else if (auto err = recordDefinition(-id, r)) {
       result.err = std::move(err);
     } else if (r.remaining() != 0) {
       result.err = Error("gob: extra data after the type definition for id " + idText(-id));
@@ -280,6 +329,7 @@ Result<std::optional<Value>> Decoder::decodeMessage(std::span<const uint8_t> pay
     return result;
   }
   nodes_ = 0;
+  valueBytes_ = payload.size();
   Value value;
   const WireType* type = id >= kFirstUserId ? lookup(id, r) : nullptr;
   if (type && type->kind == Kind::Struct) {

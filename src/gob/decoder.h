@@ -2,8 +2,8 @@
 // The receiving half of one gob stream. Reads untrusted bytes: definitions are recorded as they come
 // (in any order, referring to ids defined later), values are decoded into a Value tree driven by the
 // sender's definitions, resolved only when a value needs them. Every length and count is checked
-// against the bytes left, nesting and sizes are capped, and anything malformed gives an error text
-// starting with "gob: ".
+// against the bytes left and the limits below before anything is allocated for it, and anything
+// malformed gives an error text starting with "gob: ".
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,11 +18,16 @@
 
 namespace korvane::gob {
 
+// Sized for what a host reply holds (a few hundred kilobytes at most, a few dozen definitions of
+// structs with a few dozen fields): a hostile stream is refused quickly and decodes into at most a few
+// tens of megabytes, whatever it claims.
 struct DecoderLimits {
-  size_t maxDepth = 100;          // nesting of values inside one message
-  size_t maxTypes = 4096;         // definitions kept per stream
-  size_t maxFields = 4096;        // fields of one struct definition
-  size_t maxNodes = 4u << 20;     // values in one message, so memory stays bounded
+  size_t maxDepth = 100;             // nesting of values inside one message
+  size_t maxTypes = 256;             // definitions kept per stream
+  size_t maxFields = 256;            // fields of one struct definition
+  size_t maxNameBytes = 128;         // a type's or a field's name in a definition
+  size_t maxNodes = 1u << 17;        // values in one message (each element, field, key counts)
+  size_t maxMessageBytes = 1u << 20; // one message, or one value with the messages that continue it
 };
 
 // A definition as received: the kind and the ids it refers to.
@@ -50,6 +55,7 @@ class Decoder {
   Result<std::optional<Value>> decodeMessage(std::span<const uint8_t> payload, const MoreMessages& more = {});
 
   const std::unordered_map<int64_t, WireType>& types() const { return types_; }
+  const DecoderLimits& limits() const { return limits_; }
 
  private:
   MaybeError recordDefinition(int64_t id, class Reader& reader);
@@ -57,10 +63,12 @@ class Decoder {
   Value decodeStruct(const WireType& type, Reader& reader, size_t depth);
   Value decodeInterface(Reader& reader, size_t depth);
   const WireType* lookup(int64_t id, Reader& reader);
+  std::string tooManyValues() const;
 
   DecoderLimits limits_;
   std::unordered_map<int64_t, WireType> types_;
   size_t nodes_ = 0;
+  size_t valueBytes_ = 0;  // of the message being decoded and the ones that continued it
   const MoreMessages* more_ = nullptr;
 };
 

@@ -179,8 +179,12 @@ Result<std::string> RpcClient::readMessage(Clock::time_point deadline) {
   }
   gob::Reader lengthReader(std::string_view(input_).substr(inputPos_, prefix));
   const uint64_t length = lengthReader.readUint();
-  if (length == 0 || length > gob::kMaxMessageSize) {
-    out.err = Error("gob: message length " + std::to_string(length) + " out of range");
+  // Checked before the message is read, so an oversized reply costs nothing but its prefix.
+  const uint64_t limit = decoder_->limits().maxMessageBytes;
+  if (length == 0 || length > limit) {
+    out.err = Error(length == 0 ? std::string("gob: empty message")
+                                : "gob: message of " + std::to_string(length) + " bytes exceeds the limit of " +
+                                      std::to_string(limit));
     return out;
   }
   if (auto err = readExact(prefix + static_cast<size_t>(length), deadline)) {

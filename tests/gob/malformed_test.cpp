@@ -48,6 +48,7 @@ TEST(GobMalformed, EachFaultGivesAClearError) {
   } cases[] = {
       {"value of a type never defined", stream({"ff 82 00"}), "unknown type id 65"},
       {"definition of a reserved id", stream({"13 03 00"}), "reserved id 10"},
+      {"definition of the smallest 64-bit id", stream({"f8 ff ff ff ff ff ff ff ff 03 00"}), "type id out of range"},
       {"second definition of an id", stream({kStructT, kStructT}), "duplicate type"},
       {"field number past the last field", stream({kStructT, "ff 82 02 01 61 00"}), "field number out of range in struct T"},
       {"element count larger than the message", stream({kSliceOfInt, "ff 82 00 7f 02"}), "element count 127 exceeds"},

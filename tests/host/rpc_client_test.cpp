@@ -105,7 +105,9 @@ TEST(RpcClient, TruncatedAndMalformedRepliesFailCleanly) {
       {"header only", token.substr(0, 86), "reading the reply: unexpected EOF"},
       {"token cut short", token.substr(0, token.size() - 1), "reading the reply: unexpected EOF in the middle of a message"},
       {"garbage", std::string("\x05\xff\xff\xff\xff\xff", 6), "reading the reply header: gob:"},
-      {"length above the limit", std::string("\xf8\x7f\xff\xff\xff\xff\xff\xff\xff", 9), "message length"},
+      {"length above the limit", std::string("\xf8\x7f\xff\xff\xff\xff\xff\xff\xff", 9), "exceeds the limit"},
+      {"a 4 MB message, refused before it is read", std::string("\xfd\x40\x00\x00\x02", 5),
+       "reading the reply header: gob: message of 4194304 bytes exceeds the limit of 1048576"},
       {"an int where a string belongs", wrongKind, "received remote type int", true},
       {"a reply to another call", wrongSeq, "reply for call 5 while waiting for call 0"},
   };
