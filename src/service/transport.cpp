@@ -4,7 +4,9 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <exception>
 #include <mutex>
+#include <new>
 
 #include "json/reader.h"
 
@@ -84,22 +86,51 @@ struct Transfer {
   std::vector<std::string> headerLines;
   bool headerBlockDone = false;
   std::string body;
+  // Set when a callback failed (out of memory, or the trace hook threw): the transfer is abandoned at
+  // the next chance and the failure reported instead of a response.
+  bool callbackFailed = false;
+  std::string callbackError;  // what failed; empty when even that could not be recorded
 };
+
+// Exceptions must not unwind through the HTTP library's C frames: each callback runs its work
+// through this, which turns an exception into the transfer's error.
+// Keeps the first failure; recording it must not throw in turn.
+void recordFailure(Transfer* t, const char* what) noexcept {
+  if (t->callbackFailed) return;
+  t->callbackFailed = true;
+  try {
+    t->callbackError = what;
+  } catch (...) {
+  }
+}
+
+template <class Work>
+bool guarded(Transfer* t, Work&& work) noexcept {
+  try {
+    work();
+    return true;
+  } catch (const std::bad_alloc&) {
+    recordFailure(t, "out of memory");
+  } catch (const std::exception& e) {
+    recordFailure(t, e.what());
+  } catch (...) {
+    recordFailure(t, "unexpected failure");
+  }
+  return false;
+}
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const std::size_t n = size * count;
+  if (t->callbackFailed) return 0;  // ends the transfer with a write error
   if (t->body.size() + n > t->maxBodyBytes) {
     t->bodyTooLarge = true;
-    return 0;  // ends the transfer with a write error
+    return 0;
   }
-  t->body.append(data, n);
-  return n;
+  return guarded(t, [&] { t->body.append(data, n); }) ? n : 0;
 }
 
-std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
-  const std::size_t n = size * count;
+void readHeaderLine(Transfer* t, char* data, std::size_t n) {
   std::string_view line(data, n);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
     line.remove_suffix(1);
@@ -118,7 +149,13 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
   } else {
     t->headerLines.emplace_back(line);
   }
-  return n;
+}
+
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  if (t->callbackFailed) return 0;
+  return guarded(t, [&] { readHeaderLine(t, data, n); }) ? n : 0;
 }
 
 int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
@@ -126,7 +163,8 @@ int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* user)
   if (type == CURLINFO_HEADER_OUT && !t->requestShown && t->onRequestHeaders != nullptr &&
       *t->onRequestHeaders) {
     t->requestShown = true;
-    (*t->onRequestHeaders)(std::string_view(data, size));
+    // The library ignores what this returns: a failure is acted on by the next header or body call.
+    guarded(t, [&] { (*t->onRequestHeaders)(std::string_view(data, size)); });
   }
   return 0;
 }
@@ -264,6 +302,11 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
   const std::string lastUrl = effectiveUrl != nullptr ? effectiveUrl : request.Url;
   c.easy_cleanup(h);
   c.slist_free_all(headers);
+  if (t.callbackFailed) {
+    result.transportError = operationWord(request.Method) + " \"" + lastUrl + "\": " +
+                            (t.callbackError.empty() ? "out of memory" : t.callbackError);
+    return result;
+  }
 
   // Response headers under their canonical names. When the body was sent compressed it has been
   // decoded, so the encoding and the length no longer describe it and are left out.

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "base/trace.h"
 #include "model/records_json.h"
 #include "service/request.h"
+#include "service/transport.h"
 #include "service/test_server.h"
 #include "ui/terminal.h"
 
@@ -335,6 +339,30 @@ TEST_F(Exchange, CompressedBodiesAreDecoded) {
   // The dump shows the decoded body, without the encoding header that no longer applies.
   EXPECT_NE(file.text().find("\"backend-1999\"]}"), std::string::npos);
   EXPECT_EQ(file.text().find("Content-Encoding"), std::string::npos);
+}
+
+// A failure inside the transfer's callbacks (here the trace hook) never unwinds through the HTTP
+// library: the transfer stops and the failure comes back as the client's error.
+TEST_F(Exchange, AFailingCallbackEndsTheTransferWithAClearError) {
+  server_.answer("/v1/info/", {200, R"({"version":"1.2"})"});
+  Request request;
+  request.Method = "GET";
+  request.Url = server_.endpoint() + "/v1/info/";
+  const struct {
+    const char* what;
+    RequestHeadersHook hook;
+    const char* error;
+  } cases[] = {
+      {"hook throws", [](std::string_view) { throw std::runtime_error("trace file is full"); }, "trace file is full"},
+      {"out of memory", [](std::string_view) { throw std::bad_alloc(); }, "out of memory"},
+  };
+  for (const auto& c : cases) {
+    const TransportResult sent = send(request, c.hook, 1 << 20);
+    ASSERT_TRUE(sent.transportError) << c.what;
+    EXPECT_EQ(*sent.transportError, "Get \"" + request.Url + "\": " + c.error) << c.what;
+    EXPECT_EQ(sent.response.StatusCode, 0) << c.what;
+    EXPECT_TRUE(sent.body.empty()) << c.what;
+  }
 }
 
 }  // namespace
