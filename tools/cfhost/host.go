@@ -20,6 +20,9 @@ type LoginState struct {
 	Version   string            `json:"version"`  // what IsMinCliVersion compares against
 	Fail      map[string]string `json:"fail"`     // method name -> error text it answers with
 	OldHost   bool              `json:"old_host"` // serve only the four methods of the oldest hosts
+	// FreeFormToken answers AccessToken with whatever token there is; otherwise anything but
+	// "bearer <JWT>" gets an error reply, as from the host.
+	FreeFormToken bool `json:"free_form_token"`
 }
 
 // CliRpcCmd serves the host's 30 methods with the host's signatures. The queries a plug-in for this
@@ -135,7 +138,16 @@ func (c *CliRpcCmd) ApiEndpoint(_ string, ret *string) error {
 	return c.text("ApiEndpoint", c.state.API, ret)
 }
 func (c *CliRpcCmd) AccessToken(_ string, ret *string) error {
-	return c.text("AccessToken", c.state.Token, ret)
+	if err := c.record("AccessToken"); err != nil {
+		return err
+	}
+	if !c.state.FreeFormToken {
+		if _, err := parseBearerToken(c.state.Token); err != nil {
+			return err
+		}
+	}
+	*ret = c.state.Token
+	return nil
 }
 func (c *CliRpcCmd) UserGuid(_ string, ret *string) error  { return c.text("UserGuid", "", ret) }
 func (c *CliRpcCmd) UserEmail(_ string, ret *string) error { return c.text("UserEmail", "", ret) }

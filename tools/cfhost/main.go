@@ -43,6 +43,7 @@ func main() {
 	spaceGUID := flag.String("space-guid", "", "space GUID")
 	version := flag.String("version", "", "host version for IsMinCliVersion (default 8.7.10)")
 	oldHost := flag.Bool("old-host", false, "serve only the methods of hosts older than 6.11.2")
+	freeFormToken := flag.Bool("free-form-token", false, "answer AccessToken with any token, not only \"bearer <JWT>\"")
 	flatten := flag.Bool("flatten", false, "exit 1 for any non-zero plug-in status, as the host does")
 	repeat := flag.Int("repeat", 0, "run the plug-in `N` times against one server, discard its output and print the median wall time")
 	var fails, raws listFlag
@@ -52,6 +53,9 @@ func main() {
 	flag.Parse()
 
 	state := &LoginState{Version: "8.7.10"}
+	if err := loadCfConfig(state); err != nil {
+		fatal("cfhost: host configuration: %v", err)
+	}
 	if *stateFile != "" {
 		data, err := os.ReadFile(*stateFile)
 		if err == nil {
@@ -78,6 +82,12 @@ func main() {
 	override("version", &state.Version, *version)
 	if set["old-host"] {
 		state.OldHost = *oldHost
+	}
+	if set["free-form-token"] {
+		state.FreeFormToken = *freeFormToken
+	}
+	if state.User == "" {
+		state.User = tokenUserName(state.Token)
 	}
 	if state.Fail == nil {
 		state.Fail = map[string]string{}
@@ -139,7 +149,11 @@ func main() {
 	if args[0] == "metadata" {
 		argv = []string{port, "SendMetadata"}
 	} else {
-		argv = append([]string{port}, args[2:]...)
+		commandArgs, help := hostArguments(args[3:])
+		if help {
+			os.Exit(showHelp(pluginPath, port, service, args[2]))
+		}
+		argv = append([]string{port, args[2]}, commandArgs...)
 	}
 
 	if *repeat > 0 {
@@ -173,6 +187,27 @@ func main() {
 		status = 1
 	}
 	os.Exit(status)
+}
+
+// showHelp answers "-h" or "--help" after a plug-in command as the host does, with the command's
+// help from the metadata the plug-in sends for its installation; the plug-in does not run the
+// command. Returns the exit status.
+func showHelp(pluginPath, port string, service *CliRpcCmd, command string) int {
+	cmd := exec.Command(pluginPath, port, "SendMetadata")
+	cmd.Args[0] = pluginPath
+	status := runChild(cmd)
+	md := service.storedMetadata()
+	if status != 0 || md == nil {
+		fmt.Fprintf(os.Stdout, "FAILED\nThe plug-in at %s sent no metadata (exit status %d).\n", pluginPath, status)
+		return 1
+	}
+	text, ok := commandHelp(md, command)
+	if !ok {
+		fmt.Fprintf(os.Stdout, "'%s' is not a registered command. See 'cf help -a'\n", command)
+		return 1
+	}
+	os.Stdout.WriteString(text)
+	return 0
 }
 
 // runChild runs the plug-in and returns its exit status (128 + signal when a signal ended it).
