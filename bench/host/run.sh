@@ -13,7 +13,7 @@ fast=$3
 runs=${4:-50}
 state=$(mktemp)
 trap 'rm -f "$state"' EXIT
-echo '{"api": "https://api.example.com", "token": "bearer abc.def", "user": "alice", "org": "dev-org"}' >"$state"
+echo '{"api": "https://api.example.com", "token": "bearer eyJhbGciOiJIUzI1NiJ9.eyJ1c2VyX25hbWUiOiJhbGljZSJ9.c2ln", "user": "alice", "org": "dev-org"}' >"$state"
 login=(-state "$state")
 
 echo "plug-in: $plugin"

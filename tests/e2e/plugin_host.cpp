@@ -1,6 +1,6 @@
 #include "e2e/plugin_host.h"
 
-#include <nlohmann/json.hpp>
+#include "support/cf_config.h"
 
 namespace korvane::testing {
 
@@ -15,16 +15,19 @@ void PluginHost::setLocale(const std::string& locale) {
 }
 
 void PluginHost::writeConfig() const {
-  nlohmann::json config{{"SpaceFields", {{"GUID", kSpaceGuid}, {"Name", kSpaceName}}},
-                        {"OrganizationFields", {{"GUID", "org-guid-1"}, {"Name", kOrgName}}},
-                        {"Locale", locale_}};
-  home_.write("config.json", config.dump());
+  CfLogin login;
+  login.accessToken = kAccessToken;
+  login.orgGuid = "org-guid-1";
+  login.orgName = kOrgName;
+  login.spaceGuid = kSpaceGuid;
+  login.spaceName = kSpaceName;
+  login.locale = locale_;
+  writeCfConfig(home_.path(), login);
 }
 
 ChildResult PluginHost::run(const std::vector<std::string>& commandAndArgs, const std::vector<std::string>& env,
                             const std::string& input) const {
-  std::vector<std::string> argv = {cfhostPath(), "-api", "https://api.example.com", "-token", kAccessToken,
-                                   "-user",      kUserName, "-org", kOrgName, "run", pluginPath()};
+  std::vector<std::string> argv = {cfhostPath(), "run", pluginPath()};
   argv.insert(argv.end(), commandAndArgs.begin(), commandAndArgs.end());
   std::vector<std::string> fullEnv = {"CF_HOME=" + home_.path(),
                                       "SSL_CERT_FILE=" + sim_.caFile(),

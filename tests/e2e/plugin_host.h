@@ -1,7 +1,7 @@
 #pragma once
 // Runs the plug-in the way the host CLI does, through the host emulator (tools/cfhost), logged in as
 // kUserName of kOrgName with kAccessToken and targeting the space kSpaceGuid / kSpaceName, against a
-// SimProcess.
+// SimProcess. The login is cf's own configuration file, $CF_HOME/.cf/config.json, as cf writes it.
 #include <string>
 #include <vector>
 
@@ -23,7 +23,7 @@ class PluginHost {
   ChildResult run(const std::vector<std::string>& commandAndArgs, const std::vector<std::string>& env = {},
                   const std::string& input = "") const;
 
-  // The CF_HOME folder of the host configuration.
+  // The CF_HOME folder; the host configuration is .cf/config.json in it.
   const std::string& home() const { return home_.path(); }
 
  private:

@@ -55,7 +55,10 @@ class SimProcess {
 };
 
 // Access token, space and login of every PluginHost, as the service and the plug-in see them.
-inline constexpr const char* kAccessToken = "bearer e2e-token";
+// The token has the shape the host insists on: "bearer " and a JWT naming kUserName (not signed).
+inline constexpr const char* kAccessToken =
+    "bearer eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJleHAiOjQxMDI0NDQ4MDAsInVzZXJfbmFtZSI6ImFsaWNlIn0."
+    "dGVzdC1zaWduYXR1cmU";
 inline constexpr const char* kSpaceGuid = "space-guid-1";
 inline constexpr const char* kSpaceName = "dev";
 inline constexpr const char* kOrgName = "dev-org";

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cf_config.h"
 #include "support/child_process.h"
 
 namespace korvane::host {
@@ -16,15 +17,26 @@ using testing::runProgram;
 
 const std::string kCfhost = KORVANE_BINARY_DIR "/tools/cfhost/cfhost";
 
-std::vector<std::string> loggedIn(std::vector<std::string> args) {
-  const std::vector<std::string> login = {kCfhost, "-api", "https://api.example.com", "-token", "bearer abc.def",
-                                          "-user", "alice", "-org", "dev-org", "-org-guid", "g-1"};
-  args.insert(args.begin(), login.begin(), login.end());
-  return args;
-}
-
 const std::string kKorvane = KORVANE_BINARY_DIR "/src/app/korvane";
 const std::vector<std::string> kPlain = {"CF_COLOR=false"};
+
+// The host logged in as alice through cf's configuration file, in a CF_HOME of its own.
+class LoggedIn {
+ public:
+  LoggedIn() {
+    testing::CfLogin login;
+    login.orgName = "dev-org";
+    login.orgGuid = "g-1";
+    testing::writeCfConfig(cfHome_.path(), login);
+  }
+  testing::ChildResult run(std::vector<std::string> args) const {
+    args.insert(args.begin(), kCfhost);
+    return runProgram(args, {"CF_COLOR=false", "CF_HOME=" + cfHome_.path()});
+  }
+
+ private:
+  testing::TempDir cfHome_;
+};
 
 TEST(CfhostKorvane, MetadataIsTheFullCatalogue) {
   auto r = runProgram({kCfhost, "metadata", kKorvane}, kPlain);
@@ -44,7 +56,7 @@ TEST(CfhostKorvane, MetadataIsTheFullCatalogue) {
 }
 
 TEST(CfhostKorvane, UninstallMessageEndsWithSuccessAfterTheQueries) {
-  auto r = runProgram(loggedIn({"run", kKorvane, "CLI-MESSAGE-UNINSTALL"}), kPlain);
+  auto r = LoggedIn().run({"run", kKorvane, "CLI-MESSAGE-UNINSTALL"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
 }
@@ -66,7 +78,7 @@ TEST(CfhostKorvane, HostFailuresEndTheCommand) {
   for (const auto& c : cases) {
     std::vector<std::string> args = c.flags;
     for (const char* a : {"run", kKorvane.c_str(), "korvane-nope"}) args.emplace_back(a);
-    auto r = runProgram(loggedIn(args), kPlain);
+    auto r = LoggedIn().run(args);
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.out, c.out) << c.what;
   }

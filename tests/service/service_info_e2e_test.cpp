@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "service/test_server.h"
+#include "support/cf_config.h"
 
 namespace korvane {
 namespace {
@@ -9,19 +10,23 @@ using testing::ChildResult;
 using testing::TempDir;
 using testing::TestServer;
 
+const std::string kToken = testing::bearerTokenFor("alice");
+
 class ServiceInfoCommand : public ::testing::Test {
  protected:
-  void SetUp() override { home_.write("config.json", R"({"SpaceFields":{"GUID":"sg","Name":"dev"}})"); }
+  // Logged in as alice, as cf writes it.
+  void SetUp() override {
+    testing::CfLogin login;
+    login.orgName = "dev-org";
+    login.spaceGuid = "sg";
+    login.spaceName = "dev";
+    testing::writeCfConfig(home_.path(), login);
+  }
 
   // Runs korvane-service-info through the host emulator with the given extra arguments.
   ChildResult run(const std::vector<std::string>& extra, const std::string& trace = "") {
-    std::vector<std::string> argv = {KORVANE_BINARY_DIR "/tools/cfhost/cfhost",
-                                     "-api",   "https://api.example.com",
-                                     "-token", "bearer abc",
-                                     "-user",  "alice",
-                                     "-org",   "dev-org",
-                                     "run",    KORVANE_BINARY_DIR "/src/app/korvane",
-                                     "korvane-service-info"};
+    std::vector<std::string> argv = {KORVANE_BINARY_DIR "/tools/cfhost/cfhost", "run",
+                                     KORVANE_BINARY_DIR "/src/app/korvane", "korvane-service-info"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     return testing::runProgram(argv, {"CF_HOME=" + home_.path(), "SSL_CERT_FILE=" + testing::testPki().caFile,
                                       "CF_COLOR=false", "LANG=en_US.UTF-8", "CF_TRACE=" + trace,
@@ -53,7 +58,7 @@ TEST_F(ServiceInfoCommand, PrintsTheServiceInformation) {
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].method, "GET");
   EXPECT_EQ(received[0].target, "/v1/info/");  // no space segment for this command
-  EXPECT_EQ(received[0].header("Authorization"), "bearer abc");
+  EXPECT_EQ(received[0].header("Authorization"), kToken);
   EXPECT_FALSE(received[0].hasHeader("Accept-Language"));
 }
 
@@ -88,8 +93,9 @@ TEST_F(ServiceInfoCommand, TheTraceNeverShowsTheToken) {
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("HTTP/1.1 200 OK\r\n"), std::string::npos);
-  EXPECT_EQ(r.out.find("bearer abc"), std::string::npos);
-  EXPECT_EQ(r.err.find("bearer abc"), std::string::npos);
+  const std::string jwt = kToken.substr(kToken.find(' ') + 1);
+  EXPECT_EQ(r.out.find(jwt), std::string::npos);
+  EXPECT_EQ(r.err.find(jwt), std::string::npos);
 }
 
 }  // namespace
