@@ -51,10 +51,20 @@ if [ -z "$url" ]; then
   exit 1
 fi
 
-# The host CLI's configuration: target org and space.
-mkdir -p "$work/cf"
-cat >"$work/cf/config.json" <<EOF
-{"SpaceFields":{"Guid":"$space_guid","Name":"dev"},"OrganizationFields":{"Guid":"$org_guid","Name":"demo-org"},"Locale":""}
+# The host CLI's configuration, where and as cf writes it after `cf login`: the API target, a bearer
+# token (a JWT naming the user; the local service checks no signature), the target org and space.
+b64url() { printf '%s' "$1" | base64 -w0 | tr '+/' '-_' | tr -d '='; }
+token="bearer $(b64url '{"alg":"HS256","typ":"JWT"}').$(b64url '{"user_name":"demo-user"}').$(b64url demo)"
+mkdir -p "$work/cf/.cf"
+cat >"$work/cf/.cf/config.json" <<EOF
+{
+  "ConfigVersion": 4,
+  "Target": "https://api.example.test",
+  "AccessToken": "$token",
+  "OrganizationFields": {"GUID": "$org_guid", "Name": "demo-org"},
+  "SpaceFields": {"GUID": "$space_guid", "Name": "dev"},
+  "Locale": ""
+}
 EOF
 export CF_HOME="$work/cf"
 export SSL_CERT_FILE="$work/certs/ca.pem"
@@ -80,9 +90,7 @@ step() {
   printf ' %q' "$@"
   printf '%s\n' "$plain"
   local status=0
-  LANG=en_US.UTF-8 "$host" -api https://api.example.test -token "bearer demo-token" -user demo-user \
-    -org demo-org -org-guid "$org_guid" -space dev -space-guid "$space_guid" \
-    run "$plugin" "$@" >"$work/step.out" 2>&1 || status=$?
+  LANG=en_US.UTF-8 "$host" run "$plugin" "$@" >"$work/step.out" 2>&1 || status=$?
   cat "$work/step.out"
   local text
   text=$(sed 's/\x1b\[[0-9;]*m//g' "$work/step.out")
