@@ -60,6 +60,37 @@ std::string_view numberToken(Value& value) {
   return token;
 }
 
+// The whole document checked before anything is decoded, so a fault inside a member that decoding
+// skips still fails the decoding. simdjson's full parser does the checking (a few milliseconds for
+// megabytes); our own scanner only runs on failure, to word the error the way users know it.
+MaybeError validate(simdjson::padded_string_view input, const Limits& limits) {
+  simdjson::dom::parser validator;
+  // The full parser counts the document itself as one level.
+  simdjson::error_code code = validator.allocate(input.size() + 1, limits.maxNesting + 1);
+  if (code == simdjson::SUCCESS) {
+    code = validator.parse(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), false)
+               .error();
+  }
+  if (code == simdjson::SUCCESS) {
+    return std::nullopt;
+  }
+  const std::string_view text(input.data(), input.size());
+  if (auto bad = syntaxError(text, limits.maxNesting)) {
+    return Error(*bad);
+  }
+  switch (code) {
+    case simdjson::UTF8_ERROR:
+      return Error("json: input is not valid UTF-8");
+    case simdjson::NUMBER_ERROR:
+    case simdjson::NUMBER_OUT_OF_RANGE:
+      // A well-formed number the full parser cannot hold (1e400, a 30-digit integer): the grammar
+      // allows it, and the member that has it either takes it or reports its own range error.
+      return std::nullopt;
+    default:
+      return Error(std::string("json: ") + simdjson::error_message(code));
+  }
+}
+
 }  // namespace
 
 json_type Reader::typeOf(Value& value) {
@@ -182,6 +213,9 @@ MaybeError decodeRoot(std::string_view text, std::size_t capacity, std::string_v
     copy = simdjson::padded_string(text);
     input = copy;
   }
+  if (auto bad = validate(input, limits)) {
+    return bad;
+  }
   Reader reader;
   simdjson::error_code failure = simdjson::SUCCESS;
   try {
@@ -198,7 +232,7 @@ MaybeError decodeRoot(std::string_view text, std::size_t capacity, std::string_v
       // (a type error); the full syntax check tells which.
       const char* rest = nullptr;
       if (doc.current_location().get(rest) == simdjson::SUCCESS) {
-        if (auto bad = syntaxError(text, limits.maxDepth)) {
+        if (auto bad = syntaxError(text, limits.maxNesting)) {
           return Error(*bad);
         }
       }
@@ -210,7 +244,7 @@ MaybeError decodeRoot(std::string_view text, std::size_t capacity, std::string_v
           stop(simdjson::N_ATOM_ERROR);
         }
       }
-      if (auto bad = syntaxError(text, limits.maxDepth)) {
+      if (auto bad = syntaxError(text, limits.maxNesting)) {
         return Error(*bad);
       }
       if (type != json_type::null) {
@@ -227,7 +261,7 @@ MaybeError decodeRoot(std::string_view text, std::size_t capacity, std::string_v
     if (failure == simdjson::UTF8_ERROR) {
       return Error("json: input is not valid UTF-8");
     }
-    if (auto bad = syntaxError(text, limits.maxDepth)) {
+    if (auto bad = syntaxError(text, limits.maxNesting)) {
       return Error(*bad);
     }
     return Error(std::string("json: ") + simdjson::error_message(failure));

@@ -27,6 +27,9 @@ struct Limits {
   std::size_t maxBytes = std::size_t{256} << 20;  // larger inputs are refused before parsing
   std::size_t maxDepth = 128;  // deeper nesting is refused where it is read; skipped members are
                                // passed over without descending, so they cost no stack
+  std::size_t maxNesting = 10000;  // the whole document is checked before decoding, and more open
+                                   // containers than this anywhere in it are refused, as the
+                                   // service's other clients do
 };
 
 class Member;
@@ -173,7 +176,9 @@ void Reader::list(Value& value, std::vector<T>& out, std::string_view typeName, 
   out.resize(count);
 }
 
-// Parses text and hands its root to read(Reader&, Value&) when it is an object or an array. A root
+// Checks that the whole text is one valid JSON value in valid UTF-8, nested at most
+// limits.maxNesting deep (members that will be skipped included), then parses it and hands its root
+// to read(Reader&, Value&) when it is an object or an array. A root
 // null does nothing; another root kind is a type error naming typeName (the record's type). Returns
 // the first error: malformed input, limits, a type or range error. capacity is the number of bytes
 // readable from text.data(); when it leaves room for the parser's padding the text is not copied.

@@ -46,9 +46,11 @@ class Checker {
  public:
   Checker(std::string_view text, std::size_t maxDepth) : s_(text), maxDepth_(maxDepth) {}
 
+  // One pass over the text with an explicit stack of open containers, so nesting costs no native
+  // stack however deep it goes.
   std::optional<std::string> run() {
     skipSpace();
-    if (!value(0)) {
+    if (!document()) {
       return err_;
     }
     skipSpace();
@@ -76,13 +78,40 @@ class Checker {
     return false;
   }
 
-  bool value(std::size_t depth) {
+  // Opens the container at the current bracket; like the decoders users know, more than maxDepth
+  // open containers is an error at that bracket.
+  bool open(char closer) {
+    if (open_.size() >= maxDepth_) {
+      return fail("exceeded max depth");
+    }
+    open_.push_back(closer);
+    ++i_;
+    skipSpace();
+    return true;
+  }
+
+  // An object key and its colon, leaving the position at the member's value.
+  bool key() {
+    if (atEnd() || cur() != '"') {
+      return fail("looking for beginning of object key string");
+    }
+    if (!string()) {
+      return false;
+    }
+    skipSpace();
+    if (atEnd() || cur() != ':') {
+      return fail("after object key");
+    }
+    ++i_;
+    skipSpace();
+    return true;
+  }
+
+  bool scalar() {
     if (atEnd()) {
-      return fail("");
+      return fail("looking for beginning of value");
     }
     switch (cur()) {
-      case '{': return object(depth + 1);
-      case '[': return array(depth + 1);
       case '"': return string();
       case 't': return literal("true");
       case 'f': return literal("false");
@@ -95,79 +124,57 @@ class Checker {
     return fail("looking for beginning of value");
   }
 
-  bool nested(std::size_t depth) {
-    if (depth > maxDepth_) {
-      err_ = "exceeded max depth";
-      return false;
-    }
-    return true;
-  }
-
-  bool object(std::size_t depth) {
-    if (!nested(depth)) {
-      return false;
-    }
-    ++i_;
-    skipSpace();
-    if (!atEnd() && cur() == '}') {
-      ++i_;
-      return true;
-    }
+  bool document() {
     for (;;) {
-      if (atEnd() || cur() != '"') {
-        return fail("looking for beginning of object key string");
-      }
-      if (!string()) {
+      // At the beginning of a value.
+      if (!atEnd() && cur() == '{') {
+        if (!open('}')) {
+          return false;
+        }
+        if (!atEnd() && cur() == '}') {
+          ++i_;
+          open_.pop_back();
+        } else {
+          if (!key()) {
+            return false;
+          }
+          continue;
+        }
+      } else if (!atEnd() && cur() == '[') {
+        if (!open(']')) {
+          return false;
+        }
+        if (!atEnd() && cur() == ']') {
+          ++i_;
+          open_.pop_back();
+        } else {
+          continue;
+        }
+      } else if (!scalar()) {
         return false;
       }
-      skipSpace();
-      if (atEnd() || cur() != ':') {
-        return fail("after object key");
-      }
-      ++i_;
-      skipSpace();
-      if (!value(depth)) {
-        return false;
-      }
-      skipSpace();
-      if (!atEnd() && cur() == ',') {
-        ++i_;
+      // After a complete value: close containers until one takes a further element.
+      for (;;) {
+        if (open_.empty()) {
+          return true;
+        }
         skipSpace();
-        continue;
+        const char closer = open_.back();
+        if (!atEnd() && cur() == ',') {
+          ++i_;
+          skipSpace();
+          if (closer == '}' && !key()) {
+            return false;
+          }
+          break;
+        }
+        if (!atEnd() && static_cast<char>(cur()) == closer) {
+          ++i_;
+          open_.pop_back();
+          continue;
+        }
+        return fail(closer == '}' ? "after object key:value pair" : "after array element");
       }
-      if (!atEnd() && cur() == '}') {
-        ++i_;
-        return true;
-      }
-      return fail("after object key:value pair");
-    }
-  }
-
-  bool array(std::size_t depth) {
-    if (!nested(depth)) {
-      return false;
-    }
-    ++i_;
-    skipSpace();
-    if (!atEnd() && cur() == ']') {
-      ++i_;
-      return true;
-    }
-    for (;;) {
-      if (!value(depth)) {
-        return false;
-      }
-      skipSpace();
-      if (!atEnd() && cur() == ',') {
-        ++i_;
-        skipSpace();
-        continue;
-      }
-      if (!atEnd() && cur() == ']') {
-        ++i_;
-        return true;
-      }
-      return fail("after array element");
     }
   }
 
@@ -269,6 +276,7 @@ class Checker {
 
   std::string_view s_;
   std::size_t maxDepth_;
+  std::string open_;  // the closing bracket of every open container, innermost last
   std::size_t i_ = 0;
   std::string err_;
 };

@@ -112,15 +112,20 @@ Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view pa
     request.Header.Set("Content-Type", "application/json");
   }
 
-  const Request shown = sanitize(request);
-  const std::string dataPart = data ? "--data '" + *data + "'" : "";
-  cmd.debug("curl -s -L -X " + request.Method + " " + getHeadersForCurl(shown) + " " + dataPart +
-            " " + request.Url);
+  // The trace copies the request and the whole response; none of it is built unless it is shown.
+  const bool tracing = trace::enabled();
+  std::optional<Request> shown;
+  if (tracing) {
+    shown = sanitize(request);
+    const std::string dataPart = data ? "--data '" + *data + "'" : "";
+    cmd.debug("curl -s -L -X " + request.Method + " " + getHeadersForCurl(*shown) + " " + dataPart +
+              " " + request.Url);
+  }
   RenderMessageWithTime(cmd, "REQUEST");
 
   RequestHeadersHook showRequest;
   bool requestShown = false;
-  if (trace::enabled()) {
+  if (tracing) {
     showRequest = [&](std::string_view block) {
       requestShown = true;
       cmd.debugBytes(hideAuthorization(block));
@@ -128,14 +133,16 @@ Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view pa
   }
   TransportResult sent = send(request, showRequest, json::Limits{}.maxBytes);
   if (showRequest && !requestShown) {
-    cmd.debugBytes(requestDump(shown));
+    cmd.debugBytes(requestDump(*shown));
   }
   if (sent.transportError) {
     return {HttpResponse{}, Error(*sent.transportError)};
   }
 
   RenderMessageWithTime(cmd, "RESPONSE");
-  cmd.debugBytes(responseDump(sent));
+  if (tracing) {
+    cmd.debugBytes(responseDump(sent));
+  }
   if (sent.readError) {
     return {HttpResponse{},
             Error(i18n::T("Error reading response body: {{.Err}}", {{"Err", *sent.readError}}))};

@@ -16,4 +16,8 @@ void UI::Say(std::string_view text) {
   sink_(line);
 }
 
+void UI::SayLines(std::string_view lines) {
+  if (!lines.empty()) sink_(lines);
+}
+
 }  // namespace korvane::ui

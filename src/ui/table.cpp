@@ -55,29 +55,41 @@ void Table::Add(std::vector<std::string> row) {
   rows_.push_back(std::move(row));
 }
 
-std::string Table::cell(size_t column, const std::string& text) const {
-  std::string out = text;
-  if (column + 1 < headers_.size()) {
-    const size_t width = visibleWidth(text);
-    if (width < widths_[column]) out.append(widths_[column] - width, ' ');
-  }
+void Table::appendCell(std::string& out, size_t column, std::string_view text, size_t width) const {
+  out.append(text);
+  if (column + 1 < headers_.size() && width < widths_[column]) out.append(widths_[column] - width, ' ');
   out.append("   ");
-  return out;
 }
 
 void Table::Print() {
+  // The whole print goes out in one write; cells are appended in place, each copied once.
+  std::string block;
+  size_t lineSize = 1 + 11;  // the line break and the first cell's colour
+  for (const size_t width : widths_) lineSize += width + 3;
+  block.reserve((rows_.size() + 1) * lineSize);
   if (!headerPrinted_) {
-    std::string line;
-    for (size_t i = 0; i < headers_.size(); ++i) line += cell(i, HeaderColor(headers_[i]));
-    ui_.Say(line);
+    for (size_t i = 0; i < headers_.size(); ++i) {
+      appendCell(block, i, HeaderColor(headers_[i]), visibleWidth(headers_[i]));
+    }
+    block += '\n';
     headerPrinted_ = true;
   }
+  const bool colored = colorEnabled();
   for (const auto& row : rows_) {
-    std::string line;
-    for (size_t i = 0; i < row.size(); ++i) line += cell(i, i == 0 ? TableContentHeaderColor(row[i]) : row[i]);
-    ui_.Say(line);
+    for (size_t i = 0; i < row.size(); ++i) {
+      const size_t width = visibleWidth(row[i]);
+      if (i == 0 && colored) {
+        block.append("\x1b[1;36m");
+        block.append(row[i]);
+        appendCell(block, i, "\x1b[0m", width);
+      } else {
+        appendCell(block, i, row[i], width);
+      }
+    }
+    block += '\n';
   }
   rows_.clear();
+  ui_.SayLines(block);
 }
 
 }  // namespace korvane::ui

@@ -16,6 +16,9 @@ class UI {
   explicit UI(Sink sink);
   // Writes the text and a line break, in one write.
   void Say(std::string_view text);
+  // Writes lines that already end in line breaks, all in one write (what Say would write for each,
+  // without a system call per line).
+  void SayLines(std::string_view lines);
 
  private:
   Sink sink_;
@@ -27,13 +30,14 @@ class Table {
   // A row may have fewer cells than there are headers, never more (extra cells are dropped).
   // Column widths grow to fit the row and never shrink.
   void Add(std::vector<std::string> row);
-  // Writes the header line (first print only) and the rows added since the last print, then forgets
-  // those rows. Each cell is its text, spaces up to the column width (not in the last column), then
-  // three spaces; headers in HeaderColor, the first cell of each row in TableContentHeaderColor.
+  // Writes the header line (first print only) and the rows added since the last print, in one write,
+  // then forgets those rows. Each cell is its text, spaces up to the column width (not in the last
+  // column), then three spaces; headers in HeaderColor, the first cell of each row in
+  // TableContentHeaderColor.
   void Print();
 
  private:
-  std::string cell(size_t column, const std::string& text) const;
+  void appendCell(std::string& out, size_t column, std::string_view text, size_t width) const;
 
   UI& ui_;
   std::vector<std::string> headers_;

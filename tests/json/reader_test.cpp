@@ -166,6 +166,16 @@ TEST(Reader, MalformedInputIsASyntaxError) {
       {R"({"_id":"\x"})", "invalid character 'x' in string escape code"},
       {R"(nul)", "unexpected end of JSON input"},
       {R"(nulx)", "invalid character 'x' in literal null (expecting 'l')"},
+      // Faults inside members that decoding skips fail the whole document.
+      {R"({"unknown":[1,,2],"_id":"x"})", "invalid character ',' looking for beginning of value"},
+      {R"({"unknown":tru,"_id":"x"})", "invalid character ',' in literal true (expecting 'e')"},
+      {R"({"unknown":01,"_id":"x"})", "invalid character '1' after object key:value pair"},
+      {R"({"unknown":{"a":[{"b":nul}]},"_id":"x"})",
+       "invalid character '}' in literal null (expecting 'l')"},
+      {R"({"_id":"x","unknown":"a)" "\x01" R"("})", "invalid character '\x01' in string literal"},
+      {R"({"_id":"x","unknown":[1 2]})", "invalid character '2' after array element"},
+      {R"({"_id":"x","unknown":{"a":1,}})",
+       "invalid character '}' looking for beginning of object key string"},
   };
   for (const auto& c : cases) {
     Outer out;
@@ -181,13 +191,22 @@ TEST(Reader, RefusesInputBeyondTheLimitsAndInvalidUtf8) {
                              [&](Reader& r, Value& v) { readOuter(r, v, out); }, small)),
             "json: input of 14 bytes exceeds the limit of 10 bytes");
 
-  // Members that are skipped are never descended into, so deep nesting there costs no stack; only
-  // a syntax error makes the checker look inside, and it stops at the depth limit.
-  const std::string deep = std::string(R"({"unknown":)") + std::string(100000, '[') +
-                           std::string(100000, ']') + R"(,"_id":"deep"})";
-  EXPECT_EQ(errorText(decodeOuter(deep, out)), "<none>");
+  // The whole document is checked, skipped members included: 10,000 levels anywhere are accepted,
+  // one more is refused at the bracket that opens it.
+  const auto nestedIn = [](size_t levels) {
+    return std::string(R"({"unknown":)") + std::string(levels - 1, '[') + std::string(levels - 1, ']') +
+           R"(,"_id":"deep"})";
+  };
+  out = {};
+  EXPECT_EQ(errorText(decodeOuter(nestedIn(10000), out)), "<none>");
   EXPECT_EQ(out.id, "deep");
-  EXPECT_EQ(errorText(decodeOuter(std::string(100000, '[') + "x", out)), "exceeded max depth");
+  EXPECT_EQ(errorText(decodeOuter(nestedIn(10001), out)), "invalid character '[' exceeded max depth");
+  EXPECT_EQ(errorText(decodeOuter(nestedIn(100000), out)), "invalid character '[' exceeded max depth");
+  EXPECT_EQ(errorText(decodeOuter(std::string(100000, '[') + "x", out)),
+            "invalid character '[' exceeded max depth");
+  // A syntax error before the depth is exceeded is the one reported.
+  EXPECT_EQ(errorText(decodeOuter("[x" + std::string(20000, '['), out)),
+            "invalid character 'x' looking for beginning of value");
 
   EXPECT_EQ(errorText(decodeOuter("{\"_id\":\"\xFF\"}", out)), "json: input is not valid UTF-8");
 }
@@ -200,6 +219,21 @@ TEST(Reader, DecodeBufferUsesSpareCapacityAsPadding) {
                                    [&](Reader& r, Value& v) { readOuter(r, v, out); })),
             "<none>");
   EXPECT_EQ(out.id, "buffered");
+}
+
+}  // namespace
+}  // namespace korvane::json
+
+namespace korvane::json {
+namespace {
+
+TEST(Reader, WellFormedNumbersBeyondEveryRangeAreNoSyntaxError) {
+  Outer out;
+  EXPECT_EQ(errorText(decodeOuter(R"({"unknown":[1e400,-1e400,123456789012345678901234567890],"_id":"n"})", out)),
+            "<none>");
+  EXPECT_EQ(out.id, "n");
+  EXPECT_EQ(errorText(decodeOuter(R"({"big":1e400})", out)),
+            "json: cannot unmarshal number 1e400 into Go struct field Outer.big of type model.Phase");
 }
 
 }  // namespace
