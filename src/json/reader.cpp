@@ -65,8 +65,7 @@ std::string_view numberToken(Value& value) {
 // megabytes); our own scanner only runs on failure, to word the error the way users know it.
 MaybeError validate(simdjson::padded_string_view input, const Limits& limits) {
   simdjson::dom::parser validator;
-  // The full parser counts the document itself as one level.
-  simdjson::error_code code = validator.allocate(input.size() + 1, limits.maxNesting + 1);
+  simdjson::error_code code = validator.allocate(input.size() + 1, limits.maxNesting);
   if (code == simdjson::SUCCESS) {
     code = validator.parse(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), false)
                .error();

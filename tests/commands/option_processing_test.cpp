@@ -15,6 +15,8 @@ namespace {
 using testing::ChildResult;
 
 const char* kConfig = R"({"SpaceFields":{"Guid":"space-guid","Name":"dev"},"Locale":""})";
+// A service endpoint nothing listens on, so commands that get as far as a request fail at once.
+const std::pair<std::string, std::string> kNoService{"CF_KORVANE_ENDPOINT", "https://127.0.0.1:1"};
 
 class OptionProcessing : public ::testing::Test {
  protected:
@@ -77,11 +79,13 @@ TEST_F(OptionProcessing, HelpRequestPrintsOnlyTheUsage) {
 }
 
 TEST_F(OptionProcessing, PositionalArgumentsComeFirst) {
-  auto show = run({"korvane-show", "-v"});  // "-v" is the label, not an option
+  auto show = run({"korvane-show", "-v"}, {kNoService});  // "-v" is the label, not an option
   EXPECT_EQ(show.status, 1);
-  EXPECT_EQ(show.out,
-            "Performing korvane-show command in org example-org / space dev as alice...\n"
-            "The korvane-show command is not available yet.\n");
+  EXPECT_EQ(show.out.rfind("Performing korvane-show command in org example-org / space dev as alice...\n"
+                           "Showing status for deployment -v / space space-guid...\nFAILED\n",
+                           0),
+            0u)
+      << show.out;
 
   auto create = run({"korvane-create", "-l", "x", "web-v1", "web-v2"});
   EXPECT_EQ(create.status, 1);
@@ -173,20 +177,20 @@ TEST_F(OptionProcessing, VerboseOptionAgainstTheTraceVariable) {
 
 TEST_F(OptionProcessing, LocaleFromConfigurationAndItsWarning) {
   home.write("config.json", R"({"SpaceFields":{"Guid":"g","Name":"dev"},"Locale":"fr-FR"})");
-  auto french = run({"korvane-show", "web"});
+  auto french = run({"korvane-show", "web"}, {kNoService});
   EXPECT_EQ(french.out.rfind("Exécution de la commande korvane-show in org example-org / space dev as alice...\n", 0),
             0u)
       << french.out;
 
-  auto unsupported = run({"korvane-show", "web"}, {{"LANG", "en_GB"}});
+  auto unsupported = run({"korvane-show", "web"}, {{"LANG", "en_GB"}, kNoService});
   EXPECT_EQ(unsupported.out.rfind("Using en_US because the configured locale is not supported: en_GB\n"
                                   "Performing korvane-show command",
                                   0),
             0u)
       << unsupported.out;
 
-  auto quiet = run({"korvane-list", "-q"}, {{"LANG", "en_GB"}});
-  EXPECT_EQ(quiet.out, "The korvane-list command is not available yet.\n");
+  auto quiet = run({"korvane-list", "-q"}, {{"LANG", "en_GB"}, kNoService});
+  EXPECT_EQ(quiet.out.rfind("FAILED\n", 0), 0u) << quiet.out;
 }
 
 }  // namespace

@@ -143,7 +143,8 @@ TEST(CFConfigJson, RefusesUnusableFilesWithTheConfigurationError) {
        "json: cannot unmarshal number into Go struct field CFConfigJson.Locale of type string"},
       {"{\"Locale\":\"\xFF\"}", "json: input is not valid UTF-8"},
       {"{\"Other\":\"\xC0\x80\"}", "json: input is not valid UTF-8"},
-      {"{\"x\":" + std::string(200'000, '[') + std::string(200'000, ']') + "}", "exceeded max depth"},
+      {"{\"x\":" + std::string(200'000, '[') + std::string(200'000, ']') + "}",
+       "invalid character '[' exceeded max depth"},
   };
   for (const auto& [config, error] : cases) {
     SCOPED_TRACE(config.substr(0, 40));

@@ -172,7 +172,7 @@ TEST(Reader, MalformedInputIsASyntaxError) {
       {R"({"unknown":01,"_id":"x"})", "invalid character '1' after object key:value pair"},
       {R"({"unknown":{"a":[{"b":nul}]},"_id":"x"})",
        "invalid character '}' in literal null (expecting 'l')"},
-      {R"({"_id":"x","unknown":"a)" "\x01" R"("})", "invalid character '\x01' in string literal"},
+      {R"({"_id":"x","unknown":"a)" "\x01" R"("})", "invalid character '\\x01' in string literal"},
       {R"({"_id":"x","unknown":[1 2]})", "invalid character '2' after array element"},
       {R"({"_id":"x","unknown":{"a":1,}})",
        "invalid character '}' looking for beginning of object key string"},
