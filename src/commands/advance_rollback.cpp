@@ -1,18 +1,111 @@
+// korvane-advance and korvane-rollback: look the deployment up, then move it to its next phase or
+// abort it from its current one.
+#include <limits>
+#include <string>
+
+#include "commands/command_line.h"
 #include "commands/commands.h"
-#include "commands/not_available.h"
 #include "commands/option_sets.h"
+#include "i18n/i18n.h"
+#include "model/records_json.h"
+#include "model/step.h"
+// WIRE #include "render/deployment_view.h"
+#include "service/lookup.h"
+#include "service/path_segment.h"
+#include "service/request.h"
 
 namespace korvane::commands {
+namespace {
+
+std::string updatePath(const std::string& id) {
+  return "/update/" + service::pathSegment(id) + "/";
+}
+
+// The phase after the current one. A phase number the service should never send (the largest
+// there is) has no next one; it stays as it is so the step is refused instead of wrapping around.
+model::Phase nextPhase(model::Phase current) {
+  if (current.value == std::numeric_limits<decltype(current.value)>::max()) {
+    return current;
+  }
+  return {current.value + 1};
+}
+
+}  // namespace
 
 MaybeError step(MultiCmd& cmd) {
   options::FlagSet flagSet("advance");
   declareAdvanceOptions(flagSet);
-  return processOptionsThenNotAvailable(cmd, flagSet, 1);
+  auto args = processOptions(cmd, flagSet, 1);
+  if (args.err) {
+    return args.err;
+  }
+  const std::string& labelOrId = args.value[0];
+
+  auto found = service::getDeploymentByLabelOrId(cmd, labelOrId);
+  if (found.err) {
+    return Error(i18n::T("Error trying to advance phase: {{.Err}}\n", {{"Err", *found.err}}));
+  }
+  const model::Deployment& deployment = found.value;
+
+  const bool force = flagSet.GetBool("force");
+  if (deployment.AutoTransition && !force) {
+    return Error(i18n::T(
+        "Error in step command: Must supply -{{.Force}} option when Deployment has autotransition == true\n",
+        {{"Force", "force"}}));
+  }
+  auto stepRecord = model::NewCmdStep(deployment.CurrentPhase, nextPhase(deployment.CurrentPhase),
+                                      force ? model::StepFastForward : model::StepNormal);
+  if (stepRecord.err) {
+    return Error(i18n::T("Error trying to advance phase: {{.Err}}\n", {{"Err", *stepRecord.err}}));
+  }
+
+  sayActionLine(cmd, "Advancing deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...", labelOrId);
+  auto sent = service::doRequest(cmd, service::ActionPut, updatePath(deployment.Id) + "action/step/", nullptr,
+                                 model::encodeJson(stepRecord.value));
+  if (sent.err) {
+    cmd.ui->Say(cmd.FailureColor("FAILED"));
+    return sent.err;
+  }
+  cmd.ui->Say(cmd.SuccessColor("OK"));
+  return std::nullopt;
 }
 
 MaybeError rollback(MultiCmd& cmd) {
   options::FlagSet flagSet("rollback");
-  return processOptionsThenNotAvailable(cmd, flagSet, 1);
+  auto args = processOptions(cmd, flagSet, 1);
+  if (args.err) {
+    return args.err;
+  }
+  const std::string& labelOrId = args.value[0];
+
+  auto found = service::getDeploymentByLabelOrId(cmd, labelOrId);
+  if (found.err) {
+    cmd.ui->Say(cmd.FailureColor("FAILED"));
+    return found.err;
+  }
+  const std::string& id = found.value.Id;
+
+  auto aborted = service::doRequest(cmd, service::ActionPut, updatePath(id) + "action/abort/", nullptr,
+                                    model::encodeJson(model::CmdAbort{found.value.CurrentPhase}));
+  if (aborted.err) {
+    cmd.ui->Say(cmd.FailureColor("FAILED"));
+    return aborted.err;
+  }
+  // An answer the client did not follow (a redirect without a target, say) is no acceptance.
+  if (aborted.value.StatusCode >= 300) {
+    return Error(i18n::T("Error rolling back deployment ({{.Id}})\n", {{"Id", id}}));
+  }
+
+  sayActionLine(cmd, "Rolling back deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...", labelOrId);
+  model::Deployment reread;
+  auto fetched = service::doRequest(cmd, service::ActionGet, updatePath(id), service::decodeInto(reread));
+  if (fetched.err) {
+    cmd.ui->Say(cmd.FailureColor("FAILED"));
+    return fetched.err;
+  }
+  cmd.ui->Say(cmd.SuccessColor("OK"));
+  // WIRE DumpDeployment2(cmd, reread);
+  return std::nullopt;
 }
 
 }  // namespace korvane::commands
