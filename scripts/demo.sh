@@ -4,8 +4,7 @@
 # emulator the way a user would: service information, a manual deployment taken phase by phase, an
 # automatic one watched with check-phase, pause and resume, a rollback and deletes. Every command is
 # printed before it runs; the demo ends with status 0 only if every step did what it should.
-# Commands still being built ("not available yet") are reported as skipped, and the service is then
-# driven through its REST interface instead, so the later steps still have something to show.
+# Commands still being built ("not available yet") are reported as skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -117,13 +116,6 @@ record() {
     "$url/v1/$space_guid/update/$1/"
 }
 
-# rest METHOD PATH [BODY]: a call to the service's REST interface in place of a skipped command.
-rest() {
-  echo "  (done through the service's REST interface instead: $1 /v1/$space_guid/update/$2)"
-  curl -sS -o /dev/null --cacert "$SSL_CERT_FILE" -H "Authorization: bearer demo-token" \
-    -H "Content-Type: application/json" -X "$1" ${3:+--data "$3"} "$url/v1/$space_guid/update/$2"
-}
-
 # expect LABEL PATTERN WHAT: checks the service's record of the deployment against a JSON fragment.
 expect() {
   if record "$1" | grep -q -- "$2"; then
@@ -139,9 +131,6 @@ wait_service() {
   sleep "$1"
 }
 
-phases_manual='{"phases":[{"desired_duration":120,"id":1},{"desired_duration":300,"id":2},{"desired_duration":120,"id":3}],"description":"demo","label":"demo-manual","group_A":"web-v1","group_B":"web-v2","algorithm":"rb","autotransition":false}'
-phases_auto='{"phases":[{"desired_duration":300,"id":1},{"desired_duration":1800,"id":2},{"desired_duration":300,"id":3}],"description":"","label":"demo-auto","group_A":"api-v1","group_B":"api-v2","algorithm":"rorb","autotransition":true}'
-
 echo "Korvane demo: local service at $url (service clock x$speed), space dev, org demo-org"
 
 say "What service are we talking to?"
@@ -150,31 +139,25 @@ step 0 "server version:" -- korvane-service-info
 say "A manual deployment, taken phase by phase"
 step 0 "Created deployment" -- korvane-create web-v1 web-v2 --label demo-manual --manual \
   --rampup 120s --test 300s --rampdown 120s --description demo
-$last_skipped && rest POST "" "$phases_manual"
 expect demo-manual '"current_phase":0' "demo-manual waits in phase Initial"
 step 0 "demo-manual" -- korvane-list
 step 0 "demo-manual" -- korvane-show demo-manual
 step 0 "OK" -- korvane-advance demo-manual
-$last_skipped && rest PUT "demo-manual/action/step/" '{"from_phase":0,"to_phase":1,"step_type":"normal"}'
 expect demo-manual '"current_phase":1' "demo-manual is in Rampup"
 wait_service 3 "Rampup lasts 2 minutes of service time"
 step 0 "demo-manual" -- korvane-show demo-manual
 step 0 "OK" -- korvane-advance demo-manual
-$last_skipped && rest PUT "demo-manual/action/step/" '{"from_phase":1,"to_phase":2,"step_type":"normal"}'
 expect demo-manual '"current_phase":2' "demo-manual is in Test"
 step 0 "demo-manual" -- korvane-list
 step 0 "OK" -- korvane-advance demo-manual --force
-$last_skipped && rest PUT "demo-manual/action/step/" '{"from_phase":2,"to_phase":3,"step_type":"fast-forward"}'
 expect demo-manual '"current_phase":3' "demo-manual is in Rampdown (Test ended early)"
 wait_service 3 "Rampdown lasts 2 minutes of service time"
 step 0 "OK" -- korvane-advance demo-manual
-$last_skipped && rest PUT "demo-manual/action/step/" '{"from_phase":3,"to_phase":4,"step_type":"normal"}'
 expect demo-manual '"status":"COMPLETED"' "demo-manual is completed"
 step 0 "completed" -- korvane-show demo-manual
 
 say "An automatic deployment, watched until it reaches Test (Rampup 5m, Test 30m of service time)"
 step 0 "Created deployment" -- korvane-create api-v1 api-v2 --label demo-auto --algorithm rorb --test 30m
-$last_skipped && rest POST "" "$phases_auto"
 step 1 "force" -- korvane-advance demo-auto
 step 0 "" -- korvane-check-phase demo-auto --phase test --wait 60s
 $last_skipped && wait_service 7 "Rampup lasts 5 minutes of service time"
@@ -182,19 +165,19 @@ expect demo-auto '"current_phase":2' "demo-auto is in Test"
 
 say "Pause, resume and roll back"
 step 0 "OK" -- korvane-pause demo-auto
-$last_skipped && rest PUT "demo-auto/action/pause/"
 expect demo-auto '"status":"PAUSED"' "demo-auto is paused"
 step 0 "paused" -- korvane-check-status demo-auto --status paused
 step 0 "OK" -- korvane-resume demo-auto
-$last_skipped && rest PUT "demo-auto/action/resume/"
 expect demo-auto '"status":"IN_PROGRESS"' "demo-auto runs again"
 step 0 "OK" -- korvane-rollback demo-auto
-$last_skipped && rest PUT "demo-auto/action/abort/" '{"from_phase":2}'
 wait_service 1 "a rollback takes 30 seconds of service time"
 expect demo-auto '"status":"ABORTED"' "demo-auto is rolled back"
 step 0 "rolled back" -- korvane-check-status demo-auto --status "rolled back"
 
 say "Clean up"
+step 0 "Created deployment" -- korvane-create api-v2 api-v3 --label demo-extra
+step 1 "FAILED" -- korvane-delete demo-extra
+step 0 "Successfully deleted deployment (demo-extra)" -- korvane-delete demo-extra --force
 step 0 "OK" -- korvane-delete demo-auto
 step 0 "OK" -- korvane-delete demo-manual
 step 0 "" -- korvane-list
