@@ -9,7 +9,7 @@
 #include "i18n/i18n.h"
 #include "model/records_json.h"
 #include "model/step.h"
-// WIRE #include "render/deployment_view.h"
+#include "render/deployment_view.h"
 #include "service/lookup.h"
 #include "service/path_segment.h"
 #include "service/request.h"
@@ -104,7 +104,7 @@ MaybeError rollback(MultiCmd& cmd) {
     return fetched.err;
   }
   cmd.ui->Say(cmd.SuccessColor("OK"));
-  // WIRE DumpDeployment2(cmd, reread);
+  DumpDeployment2(cmd, reread);
   return std::nullopt;
 }
 

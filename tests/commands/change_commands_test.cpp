@@ -92,7 +92,7 @@ TEST_F(ChangeCommands, CreateSendsTheOptionsAsOneRequest) {
       {{"--rampup", "0", "--test", "-5s", "--rampdown", "-1.5s"}, createBody("0,-5,-1", plain)},
       {{"-m", "-l", "web/blue%", "-d", "two \"words\"", "-a", "rorb"},
        createBody("300,900,300", R"("description":"two \"words\"","label":"web/blue%","group_A":"a",)"
-                                 R"("group_B":"b","algorithm":"rorb","autotransition":false})")},
+                                 R"("group_B":"b","algorithm":"rorb","autotransition":false)")},
       {{"--manual=false", "--algorithm", "rb", "-q"}, createBody("300,900,300", plain)},
   };
   for (const auto& row : rows) {

@@ -32,6 +32,67 @@ const std::string kAutoBody = createBody("3600", "900", "300",
                                          R"("description":"nightly","label":"auto","group_A":"api-v1",)"
                                          R"("group_B":"api-v2","algorithm":"rorb","autotransition":true)");
 
+TEST_F(DeploymentLife, CreateWithDefaultsShowsTheNewDeployment) {
+  const ChildResult r = host_.run({"korvane-create", "web-v1", "web-v2"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  const std::string body = createBody("300", "900", "300",
+                                      R"("description":"","label":"","group_A":"web-v1","group_B":"web-v2",)"
+                                      R"("algorithm":"rb","autotransition":true)");
+  EXPECT_EQ(served(), (std::vector<Served>{{"POST", kUpdates, body, 201}}));
+  const std::string id = idOf(sim_.request("GET", kUpdates).body);  // the only deployment
+  EXPECT_EQ(r.out,
+            indicator("create") +
+                "Creating deployment from web-v1 to web-v2 in space space-guid-1, algorithm is 'rb'...\n"
+                "OK\n\n"
+                "label: \nspace: dev\nroutes: web-v1.apps.korvane.test\nphase: rampup\n"
+                "start group: web-v1 cf (3)\nsuccessor group: web-v2 cf (0)\nalgorithm: rb\n"
+                "deployment id: " +
+                id +
+                "\nrampup duration: 0% of 5m\ntest duration: 15m\nrampdown duration: 5m\n"
+                "status: in_progress\nstatus messages:\n"
+                "Deployment created: web-v1 (3 instances) to web-v2, algorithm rb, automatic transitions\n"
+                "Phase Initial completed\nPhase Rampup started\n"
+                "\nCreated deployment\n");
+}
+
+TEST_F(DeploymentLife, CreateManualRorbWithAnOddLabelThenQuietly) {
+  const ChildResult r =
+      host_.run({"korvane-create", "web-v1", "web-v2", "--manual", "-a", "rorb", "-l", "web/blue%", "-d",
+                 "first try", "-u", "1m", "--test", "1.5h", "-w", "100ms"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  const std::string body = createBody("60", "5400", "0",
+                                      R"("description":"first try","label":"web/blue%","group_A":"web-v1",)"
+                                      R"("group_B":"web-v2","algorithm":"rorb","autotransition":false)");
+  EXPECT_EQ(served(), (std::vector<Served>{{"POST", kUpdates, body, 201}}));
+  const std::string first = idOf(record("web%2Fblue%25"));
+  EXPECT_EQ(r.out,
+            indicator("create") +
+                "Creating deployment from web-v1 to web-v2 in space space-guid-1, algorithm is 'rorb'...\n"
+                "OK\n\n"
+                "label: web/blue%\ndescription: first try\nspace: dev\nroutes: web-v1.apps.korvane.test\n"
+                "phase: initial\nstart group: web-v1 cf (3)\nsuccessor group: web-v2 cf (0)\n"
+                "algorithm: rorb\ndeployment id: " +
+                first +
+                "\ntransition type: manual\n"
+                "rampup duration: 1m\ntest duration: 1.5h\nrampdown duration: 0s\n"
+                "status: in_progress\nstatus messages:\n"
+                "Deployment created: web-v1 (3 instances) to web-v2, algorithm rorb, manual transitions\n"
+                "Phase Initial completed; waiting for a step to Rampup\n"
+                "\nCreated deployment\n");
+
+  const ChildResult quiet = host_.run({"korvane-create", "web-v1", "web-v2", "-q", "--label", "web/blue%"});
+  EXPECT_EQ(quiet.status, 0) << quiet.out << quiet.err;
+  const auto requests = served();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(std::get<2>(requests[0]),
+            createBody("300", "900", "300",
+                       R"("description":"","label":"web/blue%","group_A":"web-v1","group_B":"web-v2",)"
+                       R"("algorithm":"rb","autotransition":true)"));
+  const std::string second = idOf(record("web%2Fblue%25"));  // the newest of that label
+  EXPECT_NE(second, first);
+  EXPECT_EQ(quiet.out, second + "\n");
+}
+
 TEST_F(DeploymentLife, ManualDeploymentAdvancedPhaseByPhaseThenDeleted) {
   const std::string id = createDirectly(sim_, kManualBody);
   const std::string label = "web/blue%", lookup = kUpdates + "web%2Fblue%25/",
@@ -101,7 +162,19 @@ TEST_F(DeploymentLife, AutomaticDeploymentPausedResumedRolledBackAndDeleted) {
             (std::vector<Served>{{"GET", lookup, "", 200},
                                  {"PUT", kUpdates + id + "/action/abort/", R"({"from_phase":1})", 200},
                                  {"GET", kUpdates + id + "/", "", 200}}));
-  EXPECT_EQ(rolledBack.out, indicator("rollback") + actionLine("Rolling back", "auto") + "OK\n" + "@VIEW@");
+  EXPECT_EQ(rolledBack.out,
+            indicator("rollback") + actionLine("Rolling back", "auto") +
+                "OK\n"  // the view follows at once
+                "label: auto\ndescription: nightly\nspace: dev\nroutes: api-v1.apps.korvane.test\n"
+                "phase: rampup\nstart group: api-v1 cf (3)\nsuccessor group: api-v2 cf (0)\n"
+                "algorithm: rorb\ndeployment id: " +
+                id +
+                "\nrampup duration: 0% of 1.0h\ntest duration: 15m\nrampdown duration: 5m\n"
+                "status: rolling back\nstatus messages:\n"
+                "Deployment created: api-v1 (3 instances) to api-v2, algorithm rorb, automatic "
+                "transitions\n"
+                "Phase Initial completed\nPhase Rampup started\nPaused in phase Rampup\n"
+                "Resumed in phase Rampup\nRollback started in phase Rampup\n");
 
   const ChildResult unfinished = host_.run({"korvane-delete", "auto"});
   EXPECT_EQ(unfinished.status, 1);
