@@ -21,40 +21,15 @@ constexpr std::uint64_t kHour = 60 * kMinute;
 std::string quoteForError(std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "\"";
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c >= 0x80 || c < ' ') {
-      // Width of the UTF-8 sequence that starts here; an invalid byte counts alone.
-      std::size_t width = 1;
-      if (c >= 0x80) {
-        std::size_t need = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 1;
-        if (c >= 0xF5) need = 1;
-        bool valid = need > 1 && i + need <= s.size();
-        for (std::size_t j = 1; valid && j < need; ++j) {
-          const auto cc = static_cast<unsigned char>(s[i + j]);
-          if ((cc & 0xC0) != 0x80) valid = false;
-        }
-        if (valid) {
-          // Reject overlong forms, surrogates and code points past U+10FFFF like a UTF-8 decoder does.
-          const auto c1 = static_cast<unsigned char>(s[i + 1]);
-          if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F) || (c == 0xF0 && c1 < 0x90) ||
-              (c == 0xF4 && c1 > 0x8F)) {
-            valid = false;
-          }
-        }
-        width = valid ? need : 1;
-      }
-      for (std::size_t j = 0; j < width; ++j) {
-        const auto b = static_cast<unsigned char>(s[i + j]);
-        out += "\\x";
-        out += kHex[b >> 4];
-        out += kHex[b & 0xF];
-      }
-      i += width;
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
     } else {
       if (c == '"' || c == '\\') out += '\\';
-      out += static_cast<char>(c);
-      ++i;
+      out += ch;
     }
   }
   out += '"';

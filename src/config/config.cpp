@@ -8,22 +8,14 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <system_error>
 #include <vector>
 
+#include "base/errno_text.h"
 #include "json/reader.h"
 #include "json/syntax.h"
 
 namespace korvane::config {
 namespace {
-
-// The system's message for an error number, starting in lower case as the host CLI prints it:
-// "no such file or directory".
-std::string errnoText(int code) {
-  std::string text = std::error_code(code, std::generic_category()).message();
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  return text;
-}
 
 // Lexical clean-up of a slash-separated path: repeated slashes, "." and ".." resolved, no trailing
 // slash; "" becomes ".".
@@ -162,23 +154,24 @@ Result<std::string> getConfigFileContents() {
 }
 
 Result<CFConfigJson> GetCFConfigJson() {
-  Result<CFConfigJson> result;
   auto contents = getConfigFileContents();
-  if (contents.err) {
-    result.err = Error("Error getting cf config: " + contents.err->text());
-    return result;
-  }
+  if (contents.err) return {{}, Error("Error getting cf config: " + contents.err->text())};
+  return decodeCFConfigJson(contents.value);
+}
+
+Result<CFConfigJson> decodeCFConfigJson(std::string_view contents) {
+  Result<CFConfigJson> result;
   CFConfigJson& config = result.value;
   json::Limits limits;
   limits.maxBytes = kMaxConfigFileBytes;
   // Members that are not decoded are skipped without a look at their depth, so the whole text is
   // checked first: deep nesting anywhere in the file is refused.
-  if (auto bad = json::syntaxError(contents.value, limits.maxDepth)) {
+  if (auto bad = json::syntaxError(contents, limits.maxDepth)) {
     result.err = Error("Error getting cf config: " + *bad);
     return result;
   }
   const MaybeError err = json::decode(
-      contents.value, "util.CFConfigJson",
+      contents, "util.CFConfigJson",
       [&](json::Reader& reader, json::Value& root) {
         reader.object(root, "util.CFConfigJson", [&](json::Member& m) {
           m.string("AccessToken", config.AccessToken) ||

@@ -2,6 +2,7 @@
 // The part of the host CLI's configuration file that commands use: the target space and the locale.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 
@@ -31,6 +32,9 @@ inline constexpr std::size_t kMaxConfigFileBytes = std::size_t{16} << 20;
 // ignored). Errors read "Error getting cf config: " followed by the reading or decoding error; a file
 // that is not JSON, not UTF-8, nested too deeply or over kMaxConfigFileBytes is such an error.
 Result<CFConfigJson> GetCFConfigJson();
+
+// The decoding part of GetCFConfigJson: the file's contents to the fields, with the same errors.
+Result<CFConfigJson> decodeCFConfigJson(std::string_view contents);
 
 // The whole file: when CF_HOME is set and not empty, $CF_HOME/config.json, or
 // $CF_HOME/.cf/config.json (where cf keeps it) when the first does not exist; else

@@ -10,9 +10,9 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <deque>
 
+#include "base/errno_text.h"
 #include "gob/wire.h"
 #include "host/wire_records.h"
 
@@ -21,15 +21,6 @@ namespace korvane::host {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The system's text for an errno value in the lower-case form the host's own tools print.
-std::string errnoText(int err) {
-  std::string text = std::strerror(err);
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' && !(text.size() > 1 && text[1] >= 'A' && text[1] <= 'Z')) {
-    text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  }
-  return text;
-}
 
 int millisLeft(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();

@@ -1,41 +1,8 @@
 #include "json/writer.h"
 
+#include "base/utf8.h"
+
 namespace korvane::json {
-namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are not valid UTF-8.
-std::size_t validRuneLength(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  auto cont = [&](std::size_t k) {
-    return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-  };
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    return cont(1) ? 2 : 0;
-  }
-  if (b0 >= 0xE0 && b0 <= 0xEF) {
-    if (!cont(1) || !cont(2)) {
-      return 0;
-    }
-    const auto b1 = static_cast<unsigned char>(s[i + 1]);
-    if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F)) {
-      return 0;  // overlong form or surrogate
-    }
-    return 3;
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4) {
-    if (!cont(1) || !cont(2) || !cont(3)) {
-      return 0;
-    }
-    const auto b1 = static_cast<unsigned char>(s[i + 1]);
-    if ((b0 == 0xF0 && b1 < 0x90) || (b0 == 0xF4 && b1 > 0x8F)) {
-      return 0;
-    }
-    return 4;
-  }
-  return 0;
-}
-
-}  // namespace
 
 void appendQuoted(std::string& out, std::string_view text) {
   static const char* const hex = "0123456789abcdef";
@@ -62,8 +29,9 @@ void appendQuoted(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t n = validRuneLength(text, i);
-    if (n == 0) {
+    char32_t rune = 0;
+    const std::size_t n = utf8::decodeRune(text, i, rune);
+    if (n == 1) {  // not valid UTF-8
       out += "\\ufffd";
       ++i;
       continue;

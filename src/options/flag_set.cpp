@@ -6,7 +6,8 @@
 
 #include "base/exit.h"
 #include "base/output.h"
-#include "options/printable.h"
+#include "base/bool_text.h"
+#include "base/quote.h"
 
 namespace korvane::options {
 
@@ -38,16 +39,6 @@ std::string valueTextOf(const Flag::Value& v) {
   return {};
 }
 
-// The boolean texts users may give: 1, t, T, TRUE, true, True and their opposites.
-std::optional<bool> parseBool(std::string_view text) {
-  if (text == "1" || text == "t" || text == "T" || text == "TRUE" || text == "true" || text == "True") {
-    return true;
-  }
-  if (text == "0" || text == "f" || text == "F" || text == "FALSE" || text == "false" || text == "False") {
-    return false;
-  }
-  return std::nullopt;
-}
 
 // Defining the same name twice is a mistake in the command's own code, not in the user's input.
 [[noreturn]] void programmingError(const std::string& setName, const std::string& message) {
@@ -149,7 +140,7 @@ MaybeError FlagSet::Parse(const std::vector<std::string>& arguments) {
         target.boolValue = true;
         continue;
       }
-      const auto parsed = parseBool(value);
+      const auto parsed = parseBoolText(value);
       if (!parsed) return fail("invalid boolean value " + quote(value) + " for -" + name + ": parse error");
       target.boolValue = *parsed;
       continue;
@@ -219,65 +210,6 @@ std::string FlagSet::DefaultsListing() const {
 std::string FlagSet::UsageListing() const {
   return (impl_->name.empty() ? std::string("Usage:\n") : "Usage of " + impl_->name + ":\n") +
          DefaultsListing();
-}
-
-std::string quote(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  const auto hexDigits = [&](char32_t r, int digits) {
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(r >> shift) & 0xF];
-  };
-  for (std::size_t pos = 0; pos < text.size();) {
-    char32_t r = 0;
-    const std::size_t width = decodeRune(text, pos, r);
-    if (width == 1 && r == 0xFFFD) {  // a byte that is not part of valid UTF-8
-      out += "\\x";
-      hexDigits(static_cast<unsigned char>(text[pos]), 2);
-    } else if (r == '"' || r == '\\') {
-      out += '\\';
-      out += static_cast<char>(r);
-    } else if (isPrintable(r)) {
-      out.append(text.substr(pos, width));
-    } else {
-      switch (r) {
-        case '\a':
-          out += "\\a";
-          break;
-        case '\b':
-          out += "\\b";
-          break;
-        case '\f':
-          out += "\\f";
-          break;
-        case '\n':
-          out += "\\n";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        case '\v':
-          out += "\\v";
-          break;
-        default:
-          if (r < ' ' || r == 0x7F) {
-            out += "\\x";
-            hexDigits(r, 2);
-          } else if (r < 0x10000) {
-            out += "\\u";
-            hexDigits(r, 4);
-          } else {
-            out += "\\U";
-            hexDigits(r, 8);
-          }
-      }
-    }
-    pos += width;
-  }
-  out += '"';
-  return out;
 }
 
 }  // namespace korvane::options

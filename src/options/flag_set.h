@@ -74,8 +74,4 @@ class FlagSet {
   std::shared_ptr<Impl> impl_;
 };
 
-// A text in double quotes with escapes: \" and \\, \n-style escapes for control characters, \xNN for
-// other control bytes and invalid UTF-8, \uNNNN or \UNNNNNNNN for characters that are not printable.
-std::string quote(std::string_view text);
-
 }  // namespace korvane::options

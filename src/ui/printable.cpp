@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "ui/terminal.h"
-#include "ui/utf8.h"
+#include "base/utf8.h"
 
 namespace korvane::ui {
 
@@ -17,7 +17,7 @@ std::string Printable(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    const size_t length = utf8SequenceAt(text.substr(i));
+    const size_t length = utf8::sequenceLength(text, i);
     if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
       escape("\\x%02x", byte);
     } else if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {

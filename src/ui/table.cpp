@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "ui/terminal.h"
-#include "ui/utf8.h"
+#include "base/utf8.h"
 
 namespace korvane::ui {
 namespace {
@@ -36,7 +36,7 @@ size_t visibleWidth(std::string_view text) {
       i += sequence;
       continue;
     }
-    const size_t length = utf8SequenceAt(text.substr(i));
+    const size_t length = utf8::sequenceLength(text, i);
     width += length == 3 ? 2 : 1;  // three-byte characters are mostly wide East Asian ones
     i += length;
   }
