@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs, only when some are missing.
+# Installs the Debian packages the project needs, only when some are missing; with --fuzz also
+# the compiler the fuzzing build needs.
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
@@ -8,6 +9,10 @@ packages=(
   libcpp-httplib-dev libssl-dev openssl ca-certificates
   golang-go hyperfine time
 )
+# scripts/fuzz.sh builds the libFuzzer executables with clang.
+if [ "${1:-}" = --fuzz ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

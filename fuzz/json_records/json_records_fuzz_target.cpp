@@ -1,0 +1,60 @@
+// Fuzz entry: any bytes as a response body of the service, decoded as each record the service sends
+// (deployment, deployment list, single summary, server information, error body), and the decoded
+// records through the labels and time computations that show them. Every path must end with a value
+// or an error, never a crash, undefined behaviour or an unbounded allocation.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/records_json.h"
+#include "render/labels.h"
+#include "render/time_remaining.h"
+
+namespace {
+
+using namespace korvane;
+
+// A fixed clock, so that an input behaves the same on every run.
+const Instant kNow = *parseRfc3339("2026-06-01T12:00:00Z");
+
+void showSummary(const model::DeploySummary& summary) {
+  (void)ColoredDeploySummaryStatus(summary);
+  (void)PhaseLabel(summary);
+  (void)DeploySummaryGroupLabel(summary.GroupA, summary);
+  (void)SummarySizeIndicator(summary.GroupB);
+  (void)GetTimeRemaining(summary, kNow);
+  (void)GetTimeRemainingMessage2(summary, kNow);
+}
+
+void showDeployment(const model::Deployment& deployment) {
+  (void)ColoredDeploymentStatus(deployment);
+  (void)PhaseTypeLabel(deployment.CurrentPhase);
+  (void)DeploymentGroupLabel(deployment.GroupA, deployment);
+  (void)SizeIndicator(deployment.GroupB);
+  for (std::int64_t phase = -1; phase <= 5; ++phase) (void)PhaseStatusIndicator(phase, deployment, kNow);
+  (void)PhaseStatusIndicator(deployment.CurrentPhase, deployment, kNow);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string body(reinterpret_cast<const char*>(data), size);
+
+  model::Deployment deployment;
+  if (!model::decodeJson(body, deployment)) showDeployment(deployment);
+
+  model::DeploySummary summary;
+  if (!model::decodeJson(body, summary)) showSummary(summary);
+
+  std::vector<model::DeploySummary> summaries;
+  if (!model::decodeDeploySummaries(body, summaries)) {
+    for (const auto& each : summaries) showSummary(each);
+  }
+
+  model::UpdateServerInfo info;
+  (void)model::decodeJson(body, info);
+  model::UpdateServerError error;
+  (void)model::decodeJson(body, error);
+  return 0;
+}
