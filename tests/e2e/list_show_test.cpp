@@ -356,6 +356,39 @@ TEST_F(ListShow, ShowOfAnUnknownLabelFailsWithTheServicesError) {
   EXPECT_EQ(takeServed(sim_), (std::vector<Served>{{"GET", kUpdates + "nope/", "", 404}}));
 }
 
+// A service that misbehaves: "FAILED" and its error, or the decoding error for a corrupt success
+// answer; never a partial table or view.
+TEST(ListShowFaults, TheErrorAndNoPartialOutput) {
+  const struct {
+    std::vector<std::string> faultAndArgs;  // korvane-sim fault, then the command
+    std::string out;                        // after the command line; {url} is the service's address
+  } cases[] = {
+      {{"malformed-body", "korvane-list"},
+       "Error umarshalling response body: unexpected end of JSON input\n"},
+      {{"500-status-text-only", "korvane-list"}, "FAILED\n\n"},
+      {{"drop-connection", "korvane-show", "web"},
+       "Showing status for deployment web / space space-guid-1...\nFAILED\nGet \"{url}" + kUpdates +
+           "web/\": Empty reply from server\n"},
+      {{"malformed-body", "korvane-show", "web"},
+       "Showing status for deployment web / space space-guid-1...\n"
+       "Error umarshalling response body: unexpected end of JSON input\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.faultAndArgs[0] + " " + c.faultAndArgs[1]);
+    SimProcess sim({"--fault", c.faultAndArgs[0], "--fault-path", "^GET "});
+    createDirectly(sim, createBody("300", "900", "300",
+                                   R"("description":"","label":"web","group_A":"web-v1",)"
+                                   R"("group_B":"web-v2","algorithm":"rb","autotransition":false)"));
+    PluginHost host(sim);
+    const std::vector<std::string> args(c.faultAndArgs.begin() + 1, c.faultAndArgs.end());
+    const ChildResult r = host.run(args);
+    EXPECT_EQ(r.status, 1);
+    std::string out = c.out;
+    if (const auto at = out.find("{url}"); at != std::string::npos) out.replace(at, 5, sim.endpoint());
+    EXPECT_EQ(r.out, indicator(args[0].substr(8)) + out);
+  }
+}
+
 // A phase that has just started shows the time it has left; an empty space shows no table.
 TEST(ListShowLive, RunningPhaseAndEmptySpace) {
   SimProcess sim;
