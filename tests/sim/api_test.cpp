@@ -178,6 +178,23 @@ TEST_F(SimApi, ListIsAnObjectOfSummariesInCreationOrder) {
   EXPECT_EQ(json::parse(call("GET", "/v1/sp/update/").body)[ids[0]]["group_B"]["current_size"], 1);
 }
 
+TEST(SimApiListBody, AnswersEveryListWithTheGivenBytes) {
+  ManualClock clock(T0);
+  Store store(clock, Environment{}, "", IdSource(7));
+  ApiOptions options;
+  options.listBody = "{\"made\":\"elsewhere\"}";
+  Api api(store, options);
+  const Reply created = api.handle("POST", "/v1/sp/update/", "bearer t", createBody("web"));
+  EXPECT_EQ(created.status, 201);
+  for (const char* space : {"sp", "other"}) {
+    const Reply r = api.handle("GET", std::string("/v1/") + space + "/update/", "bearer t", "");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, *options.listBody);
+  }
+  EXPECT_EQ(api.handle("GET", "/v1/sp/update/web/", "bearer t", "").status, 200);  // the rest as ever
+  EXPECT_EQ(api.handle("GET", "/v1/sp/update/", "", "").status, 401);
+}
+
 TEST_F(SimApi, ActionsAndDelete) {
   create("blue", true);
   EXPECT_EQ(call("PUT", "/v1/sp/update/blue/action/pause/").status, 200);

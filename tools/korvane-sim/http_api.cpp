@@ -160,7 +160,7 @@ Reply Api::handle(const std::string& method, const std::string& target, const st
   if (n < 2 || segments[1] != "update") return unknown;
   const std::string& space = segments[0];
   if (n == 2) {
-    if (method == "GET") return Reply{200, store_.list(space), {}};
+    if (method == "GET") return Reply{200, options_.listBody ? *options_.listBody : store_.list(space), {}};
     if (method == "POST") return fromOutcome(store_.create(space, body), 201);
     return wrongMethod("GET, POST");
   }

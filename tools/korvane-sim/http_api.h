@@ -27,6 +27,9 @@ struct ApiOptions {
   // When set, every request served is appended to this file as one JSON line {"method", "target",
   // "body", "status"} before its answer leaves, so a client that has its answer can read its request.
   std::string journalPath;
+  // When set, every GET of a space's deployment list answers with these bytes, whatever the space
+  // holds: benchmarks serve a list answer of their own making.
+  std::optional<std::string> listBody;
 };
 
 // One answer: status, JSON body (empty for none) and extra headers.

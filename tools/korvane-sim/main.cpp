@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <thread>
+#include <utility>
 
 #include "certificates.h"
 #include "seed.h"
@@ -19,7 +22,12 @@ using namespace korvane::sim;
 
 namespace {
 
-int run(const SimOptions& o) {
+int run(SimOptions o) {
+  if (!o.listBodyPath.empty()) {
+    std::ifstream in(o.listBodyPath, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + o.listBodyPath);
+    o.api.listBody = std::string(std::istreambuf_iterator<char>(in), {});
+  }
   std::optional<SavedState> saved;
   if (!o.statePath.empty()) saved = readStateFile(o.statePath);
   // Service time never runs backwards across a restart, even when it ran ahead of the wall clock.
@@ -100,7 +108,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
-    return run(*options);
+    return run(std::move(*options));
   } catch (const std::exception& e) {
     std::cerr << "korvane-sim: " << e.what() << std::endl;
     return 1;

@@ -47,6 +47,7 @@ std::string usage() {
          "  --space-name NAME      space name in records (default dev)\n"
          "  --log                  one line per request on standard error\n"
          "  --journal FILE         append every request served (method, target, body, status) to FILE\n"
+         "  --list-body FILE       answer every list request with the bytes of FILE (for benchmarks)\n"
          "  --help                 this text\n";
 }
 
@@ -78,6 +79,7 @@ std::optional<SimOptions> parseOptions(int argc, char** argv, std::string& error
       {"--seed-space", [&](const std::string& v) { return !v.empty() && ((o.seedSpace = v), true); }},
       {"--state", [&](const std::string& v) { return !v.empty() && ((o.statePath = v), true); }},
       {"--journal", [&](const std::string& v) { return !v.empty() && ((o.api.journalPath = v), true); }},
+      {"--list-body", [&](const std::string& v) { return !v.empty() && ((o.listBodyPath = v), true); }},
       {"--fault", [&](const std::string& v) { return (fault = parseFaultKind(v)).has_value(); }},
       {"--fault-path", [&](const std::string& v) { return (faultPath = v), true; }},
       {"--fault-skip", [&](const std::string& v) { return toInt(v, 0, 1LL << 62, faultSkip); }},

@@ -18,6 +18,7 @@ struct SimOptions {
   int seedCount = 0;
   std::string seedSpace;
   std::string statePath;
+  std::string listBodyPath;  // file whose bytes answer every list request
   Environment env;
   ApiOptions api;
   bool help = false;
