@@ -6,6 +6,13 @@ if(KORVANE_WERROR)
   target_compile_options(korvane_settings INTERFACE -Werror)
 endif()
 target_compile_definitions(korvane_settings INTERFACE $<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>)
+# GCC 12 reports -Wrestrict inside std::string's own inlined code once it optimises (GCC bug 105651,
+# fixed in GCC 13), e.g. for "text" + std::to_string(n): a false positive that would stop optimised
+# builds with warnings as errors. Debug builds keep the warning.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(korvane_settings INTERFACE $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict>)
+endif()
 
 if(KORVANE_SANITIZE_ADDRESS)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
