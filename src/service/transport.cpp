@@ -1,80 +1,15 @@
 #include "service/transport.h"
 
-#include <curl/curl.h>
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <exception>
-#include <mutex>
 #include <new>
 
 #include "json/reader.h"
+#include "service/curl_library.h"
+#include "service/trust_store.h"
 
 namespace korvane::service {
 namespace {
-
-// The few libcurl functions the exchange uses, resolved from libcurl.so.4 on first use: most runs
-// (metadata, early failures) never send a request and should not pay for loading the library.
-struct CurlApi {
-  CURLcode (*global_init)(long);
-  CURL* (*easy_init)();
-  CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
-  CURLcode (*easy_perform)(CURL*);
-  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
-  void (*easy_cleanup)(CURL*);
-  const char* (*easy_strerror)(CURLcode);
-  curl_slist* (*slist_append)(curl_slist*, const char*);
-  void (*slist_free_all)(curl_slist*);
-  CURLU* (*url)();
-  CURLUcode (*url_set)(CURLU*, CURLUPart, const char*, unsigned int);
-  void (*url_cleanup)(CURLU*);
-  const char* (*url_strerror)(CURLUcode);
-};
-
-struct Loaded {
-  CurlApi api{};
-  std::string error;  // empty when api is usable
-};
-
-template <class F>
-bool resolve(void* lib, const char* name, F& fn) {
-  fn = reinterpret_cast<F>(dlsym(lib, name));
-  return fn != nullptr;
-}
-
-const Loaded& curl() {
-  static Loaded loaded;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (lib == nullptr) {
-      const char* why = dlerror();
-      loaded.error = std::string("the HTTP library could not be loaded: ") + (why ? why : "");
-      return;
-    }
-    CurlApi& a = loaded.api;
-    const bool ok = resolve(lib, "curl_global_init", a.global_init) &&
-                    resolve(lib, "curl_easy_init", a.easy_init) &&
-                    resolve(lib, "curl_easy_setopt", a.easy_setopt) &&
-                    resolve(lib, "curl_easy_perform", a.easy_perform) &&
-                    resolve(lib, "curl_easy_getinfo", a.easy_getinfo) &&
-                    resolve(lib, "curl_easy_cleanup", a.easy_cleanup) &&
-                    resolve(lib, "curl_easy_strerror", a.easy_strerror) &&
-                    resolve(lib, "curl_slist_append", a.slist_append) &&
-                    resolve(lib, "curl_slist_free_all", a.slist_free_all) &&
-                    resolve(lib, "curl_url", a.url) && resolve(lib, "curl_url_set", a.url_set) &&
-                    resolve(lib, "curl_url_cleanup", a.url_cleanup) &&
-                    resolve(lib, "curl_url_strerror", a.url_strerror);
-    if (!ok) {
-      loaded.error = "the HTTP library lacks a needed function";
-      return;
-    }
-    if (a.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-      loaded.error = "the HTTP library could not be initialised";
-    }
-  });
-  return loaded;
-}
 
 // State shared with the callbacks of one transfer.
 struct Transfer {
@@ -189,6 +124,16 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(b, e - b + 1));
 }
 
+bool isHttps(std::string_view url) {
+  constexpr std::string_view scheme = "https:";
+  if (url.size() < scheme.size()) return false;
+  for (std::size_t i = 0; i < scheme.size(); ++i) {
+    const char c = url[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != scheme[i]) return false;
+  }
+  return true;
+}
+
 const char* envOrNull(const char* name) {
   const char* v = std::getenv(name);
   return (v != nullptr && *v != '\0') ? v : nullptr;
@@ -197,7 +142,7 @@ const char* envOrNull(const char* name) {
 }  // namespace
 
 std::optional<std::string> checkUrl(std::string_view url) {
-  const Loaded& l = curl();
+  const CurlLibrary& l = curl();
   if (!l.error.empty()) {
     return std::nullopt;  // reported by send as a transport failure
   }
@@ -218,7 +163,7 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
                      std::size_t maxBodyBytes) {
   TransportResult result;
   const std::string failurePrefix = operationWord(request.Method) + " \"" + request.Url + "\": ";
-  const Loaded& l = curl();
+  const CurlLibrary& l = curl();
   if (!l.error.empty()) {
     result.transportError = failurePrefix + l.error;
     return result;
@@ -247,51 +192,65 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
   }
   headers = c.slist_append(headers, "Expect:");
 
-  c.easy_setopt(h, CURLOPT_URL, request.Url.c_str());
-  c.easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.Method.c_str());
+  // Every setting is checked: a transfer without one of its restrictions is not sent.
+  CheckedOptions o(c.easy_setopt, c.easy_strerror, h);
+#define KORVANE_SET(option, value) o.set(option, #option, value)
+  KORVANE_SET(CURLOPT_URL, request.Url.c_str());
+  KORVANE_SET(CURLOPT_CUSTOMREQUEST, request.Method.c_str());
   if (request.Body || request.Method == "POST" || request.Method == "PUT") {
     const std::string& body = request.Body ? *request.Body : std::string();
-    c.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    c.easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.c_str());
+    KORVANE_SET(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    KORVANE_SET(CURLOPT_COPYPOSTFIELDS, body.c_str());
   } else if (request.Method == "HEAD") {
-    c.easy_setopt(h, CURLOPT_NOBODY, 1L);
+    KORVANE_SET(CURLOPT_NOBODY, 1L);
   }
-  c.easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-  c.easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  c.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  c.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  c.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  c.easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-  c.easy_setopt(h, CURLOPT_UNRESTRICTED_AUTH, 0L);
-  c.easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);  // the path goes out as built, never rewritten
-  c.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 60L);  // TCP and TLS set-up together
-  c.easy_setopt(h, CURLOPT_TIMEOUT, 0L);
-  c.easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
-  c.easy_setopt(h, CURLOPT_TCP_KEEPIDLE, 30L);
-  c.easy_setopt(h, CURLOPT_TCP_KEEPINTVL, 30L);
-  c.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  KORVANE_SET(CURLOPT_HTTPHEADER, headers);
+  KORVANE_SET(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  KORVANE_SET(CURLOPT_PROTOCOLS_STR, "http,https");
+  // A redirect never leaves HTTPS once the request started there: the token and the bodies would
+  // travel in clear.
+  KORVANE_SET(CURLOPT_REDIR_PROTOCOLS_STR, isHttps(request.Url) ? "https" : "http,https");
+  KORVANE_SET(CURLOPT_FOLLOWLOCATION, 1L);
+  KORVANE_SET(CURLOPT_MAXREDIRS, 10L);
+  KORVANE_SET(CURLOPT_UNRESTRICTED_AUTH, 0L);
+  KORVANE_SET(CURLOPT_PATH_AS_IS, 1L);  // the path goes out as built, never rewritten
+  KORVANE_SET(CURLOPT_CONNECTTIMEOUT, 60L);  // TCP and TLS set-up together
+  KORVANE_SET(CURLOPT_TIMEOUT, 0L);
+  KORVANE_SET(CURLOPT_TCP_KEEPALIVE, 1L);
+  KORVANE_SET(CURLOPT_TCP_KEEPIDLE, 30L);
+  KORVANE_SET(CURLOPT_TCP_KEEPINTVL, 30L);
+  KORVANE_SET(CURLOPT_NOSIGNAL, 1L);
   // Straight to the service: proxy settings in the environment are not consulted.
-  c.easy_setopt(h, CURLOPT_PROXY, "");
-  c.easy_setopt(h, CURLOPT_NOPROXY, "*");
-  c.easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-  c.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  c.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  c.easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  // Trust: the hashed certificate folder looks up only the issuer it needs, which is much cheaper
-  // than parsing the whole bundle file; SSL_CERT_FILE and SSL_CERT_DIR replace file and folder.
-  const char* certFile = envOrNull("SSL_CERT_FILE");
-  const char* certDir = envOrNull("SSL_CERT_DIR");
-  c.easy_setopt(h, CURLOPT_CAINFO, certFile);
-  c.easy_setopt(h, CURLOPT_CAPATH, certDir != nullptr ? certDir : "/etc/ssl/certs");
-  c.easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-  c.easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
-  c.easy_setopt(h, CURLOPT_WRITEDATA, &t);
-  c.easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
-  c.easy_setopt(h, CURLOPT_HEADERDATA, &t);
+  KORVANE_SET(CURLOPT_PROXY, "");
+  KORVANE_SET(CURLOPT_NOPROXY, "*");
+  KORVANE_SET(CURLOPT_ACCEPT_ENCODING, "");
+  KORVANE_SET(CURLOPT_SSL_VERIFYPEER, 1L);
+  KORVANE_SET(CURLOPT_SSL_VERIFYHOST, 2L);
+  KORVANE_SET(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  const TrustStore trust =
+      findTrustStore("", envOrNull("SSL_CERT_FILE"), envOrNull("SSL_CERT_DIR"));
+  if (trust.bundleFile || trust.folder) {
+    KORVANE_SET(CURLOPT_CAINFO, trust.bundleFile ? trust.bundleFile->c_str() : nullptr);
+    if (trust.folder) {
+      KORVANE_SET(CURLOPT_CAPATH, trust.folder->c_str());
+    }
+  }
+  KORVANE_SET(CURLOPT_ERRORBUFFER, static_cast<char*>(errbuf));
+  KORVANE_SET(CURLOPT_WRITEFUNCTION, &onBody);
+  KORVANE_SET(CURLOPT_WRITEDATA, static_cast<void*>(&t));
+  KORVANE_SET(CURLOPT_HEADERFUNCTION, &onHeader);
+  KORVANE_SET(CURLOPT_HEADERDATA, static_cast<void*>(&t));
   if (onRequestHeaders) {
-    c.easy_setopt(h, CURLOPT_DEBUGFUNCTION, &onDebug);
-    c.easy_setopt(h, CURLOPT_DEBUGDATA, &t);
-    c.easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    KORVANE_SET(CURLOPT_DEBUGFUNCTION, &onDebug);
+    KORVANE_SET(CURLOPT_DEBUGDATA, static_cast<void*>(&t));
+    KORVANE_SET(CURLOPT_VERBOSE, 1L);
+  }
+#undef KORVANE_SET
+  if (o.failure()) {
+    c.easy_cleanup(h);
+    c.slist_free_all(headers);
+    result.transportError = failurePrefix + *o.failure();
+    return result;
   }
 
   const CURLcode rc = c.easy_perform(h);
@@ -336,9 +295,13 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
   const bool redirectPending =
       code >= 300 && code < 400 && result.response.Header.Has("Location");
   if (rc != CURLE_OK && (!haveResponse || redirectPending || rc == CURLE_TOO_MANY_REDIRECTS)) {
+    // The address named is the redirect's target, the one that was refused.
+    const bool leftHttps =
+        rc == CURLE_UNSUPPORTED_PROTOCOL && isHttps(request.Url) && !isHttps(lastUrl);
     const std::string detail =
         rc == CURLE_TOO_MANY_REDIRECTS ? "stopped after 10 redirects"
-                                       : (errbuf[0] != '\0' ? errbuf : c.easy_strerror(rc));
+        : leftHttps ? "refused to follow a redirect from HTTPS to plain HTTP"
+                    : (errbuf[0] != '\0' ? errbuf : c.easy_strerror(rc));
     result.transportError =
         operationWord(request.Method) + " \"" + lastUrl + "\": " + detail;
     result.response = HttpResponse{};

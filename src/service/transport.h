@@ -1,10 +1,11 @@
 #pragma once
-// Sending one request over a freshly built HTTPS client. This is the only code that knows the HTTP
-// library (libcurl, loaded on first use). Client settings: connection and TLS set-up limited to 60 s,
-// TCP keep-alive every 30 s, no overall limit, HTTP/1.1, certificates always verified (the
-// platform's trust store, or the files SSL_CERT_FILE / SSL_CERT_DIR name), proxies in the environment
-// ignored, compressed responses accepted and decoded, at most 10 redirects followed. On a redirect to
-// another host (or port or scheme) the Authorization header is not sent on.
+// Sending one request over a freshly built HTTPS client. This and curl_library.cpp are the only code
+// that knows the HTTP library (libcurl of the user's machine, loaded on first use). Client settings:
+// connection and TLS set-up limited to 60 s, TCP keep-alive every 30 s, no overall limit, HTTP/1.1,
+// certificates always verified (trust_store.h), proxies in the environment ignored, compressed
+// responses accepted and decoded, at most 10 redirects followed, never from HTTPS to plain HTTP. On a
+// redirect to another host (or port or scheme) the Authorization header is not sent on. A setting
+// the library refuses stops the request before anything is sent.
 #include <cstddef>
 #include <functional>
 #include <optional>

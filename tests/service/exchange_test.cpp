@@ -324,6 +324,18 @@ TEST_F(Exchange, TheTokenStaysWithTheHostTheUserNamed) {
   EXPECT_FALSE(received[3].hasHeader("Authorization"));
 }
 
+TEST_F(Exchange, ARedirectFromHttpsToHttpIsNotFollowed) {
+  // The token and the body would travel in clear: the exchange fails before anything is sent there.
+  const std::string insecure = "http://127.0.0.1:" + std::to_string(server_.port()) + "/v1/target";
+  server_.answer("/v1/downgrade", {302, "", "text/plain", {{"Location", insecure}}});
+  server_.answer("/v1/target", {200, R"({"version":"moved"})"});
+  auto got = doRequest(*cmd_, ActionGet, "/downgrade");
+  ASSERT_TRUE(got.err);
+  EXPECT_EQ(got.err->text(),
+            "Get \"" + insecure + "\": refused to follow a redirect from HTTPS to plain HTTP");
+  EXPECT_EQ(server_.received().size(), 1u);
+}
+
 TEST_F(Exchange, CompressedBodiesAreDecoded) {
   std::string many = "[";
   for (int i = 0; i < 2000; ++i) {

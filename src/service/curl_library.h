@@ -1,0 +1,79 @@
+#pragma once
+// libcurl as found on the user's machine: loaded at run time by its soname (so the plug-in runs
+// wherever some libcurl 7.85 or newer is installed, whatever its TLS flavour), checked for the
+// version whose features the exchange relies on, and every option set through a check.
+#include <curl/curl.h>
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+namespace korvane::service {
+
+// Protocol restrictions given as text (CURLOPT_PROTOCOLS_STR and CURLOPT_REDIR_PROTOCOLS_STR) are
+// the newest feature used; older libraries would ignore the restriction silently.
+inline constexpr unsigned kCurlFloor = 0x075500;  // 7.85.0
+inline constexpr const char* kCurlFloorText = "7.85.0";
+
+using SetoptFunction = CURLcode (*)(CURL*, CURLoption, ...);
+
+// The libcurl functions the exchange uses.
+struct CurlApi {
+  CURLcode (*global_init)(long);
+  curl_version_info_data* (*version_info)(CURLversion);
+  CURL* (*easy_init)();
+  SetoptFunction easy_setopt;
+  CURLcode (*easy_perform)(CURL*);
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+  void (*easy_cleanup)(CURL*);
+  const char* (*easy_strerror)(CURLcode);
+  curl_slist* (*slist_append)(curl_slist*, const char*);
+  void (*slist_free_all)(curl_slist*);
+  CURLU* (*url)();
+  CURLUcode (*url_set)(CURLU*, CURLUPart, const char*, unsigned int);
+  void (*url_cleanup)(CURLU*);
+  const char* (*url_strerror)(CURLUcode);
+};
+
+struct CurlLibrary {
+  CurlApi api{};
+  std::string error;  // one line for the user; empty when api is usable
+};
+
+// Opens the first of the sonames that loads, resolves the functions and checks the version.
+CurlLibrary loadCurl(std::initializer_list<const char*> sonames);
+
+// The process's libcurl (libcurl.so.4, else libcurl-gnutls.so.4), loaded on first use: most runs
+// (metadata, early failures) never send a request and should not pay for loading it.
+const CurlLibrary& curl();
+
+// None when a library of this version has everything the exchange needs; otherwise the error.
+std::optional<std::string> checkCurlVersion(unsigned versionNum, const char* versionText);
+
+// Sets the options of one transfer, stopping at the first that the library refuses: a transfer
+// with a missing restriction must not be sent at all.
+class CheckedOptions {
+ public:
+  CheckedOptions(SetoptFunction setopt, const char* (*strerror)(CURLcode), CURL* handle)
+      : setopt_(setopt), strerror_(strerror), handle_(handle) {}
+
+  template <class Value>
+  void set(CURLoption option, const char* name, Value value) {
+    if (failure_) return;
+    const CURLcode rc = setopt_(handle_, option, value);
+    if (rc != CURLE_OK) refused(name, rc);
+  }
+
+  // "the HTTP library refused the setting CURLOPT_X: <reason>", or none when every setting held.
+  const std::optional<std::string>& failure() const { return failure_; }
+
+ private:
+  void refused(const char* name, CURLcode rc);
+
+  SetoptFunction setopt_;
+  const char* (*strerror_)(CURLcode);
+  CURL* handle_;
+  std::optional<std::string> failure_;
+};
+
+}  // namespace korvane::service
