@@ -111,6 +111,16 @@ step() {
   fi
 }
 
+# shown STEP_ARGS...: a step of korvane-list or korvane-show. Both are built, so a "not available yet"
+# from them is a failure, never a skip.
+shown() {
+  step "$@"
+  if grep -q "not available yet" "$work/step.out"; then
+    echo "  -> FAILED: korvane-$4 must run"
+    failures=$((failures + 1))
+  fi
+}
+
 # The service's own view of a deployment, straight from its REST interface.
 record() {
   curl -sS --cacert "$SSL_CERT_FILE" -H "Authorization: bearer demo-token" \
@@ -141,21 +151,24 @@ say "A manual deployment, taken phase by phase"
 step 0 "Created deployment" -- korvane-create web-v1 web-v2 --label demo-manual --manual \
   --rampup 120s --test 300s --rampdown 120s --description demo
 expect demo-manual '"current_phase":0' "demo-manual waits in phase Initial"
-step 0 "demo-manual" -- korvane-list
-step 0 "demo-manual" -- korvane-show demo-manual
+shown 0 "demo-manual" -- korvane-list
+shown 0 "phase: initial" -- korvane-show demo-manual
 step 0 "OK" -- korvane-advance demo-manual
 expect demo-manual '"current_phase":1' "demo-manual is in Rampup"
 wait_service 3 "Rampup lasts 2 minutes of service time"
-step 0 "demo-manual" -- korvane-show demo-manual
+shown 0 "rampup duration: completed in 2m" -- korvane-show demo-manual
 step 0 "OK" -- korvane-advance demo-manual
 expect demo-manual '"current_phase":2' "demo-manual is in Test"
-step 0 "demo-manual" -- korvane-list
+shown 0 "demo-manual" -- korvane-list
 step 0 "OK" -- korvane-advance demo-manual --force
 expect demo-manual '"current_phase":3' "demo-manual is in Rampdown (Test ended early)"
 wait_service 3 "Rampdown lasts 2 minutes of service time"
 step 0 "OK" -- korvane-advance demo-manual
 expect demo-manual '"status":"COMPLETED"' "demo-manual is completed"
-step 0 "completed" -- korvane-show demo-manual
+shown 0 "status: completed" -- korvane-show demo-manual
+shown 0 "No deployments found" -- korvane-list --all=false
+shown 0 "$(record demo-manual | grep -o '"_id":"[^"]*"' | cut -d'"' -f4)" -- korvane-list -q
+shown 1 "FAILED" -- korvane-show no-such-deployment
 
 say "An automatic deployment, watched until it reaches Test (Rampup 5m, Test 30m of service time)"
 step 0 "Created deployment" -- korvane-create api-v1 api-v2 --label demo-auto --algorithm rorb --test 30m
@@ -181,7 +194,7 @@ step 1 "FAILED" -- korvane-delete demo-extra
 step 0 "Successfully deleted deployment (demo-extra)" -- korvane-delete demo-extra --force
 step 0 "OK" -- korvane-delete demo-auto
 step 0 "OK" -- korvane-delete demo-manual
-step 0 "" -- korvane-list
+shown 0 "No deployments found" -- korvane-list
 
 printf '\n%s%d steps, %d skipped (not built yet), %d failed%s\n' "$bold" "$steps" "$skipped" "$failures" "$plain"
 [ "$failures" -eq 0 ]
