@@ -169,12 +169,12 @@ shown 0 "status: completed" -- korvane-show demo-manual
 shown 0 "No deployments found" -- korvane-list --all=false
 shown 0 "$(record demo-manual | grep -o '"_id":"[^"]*"' | cut -d'"' -f4)" -- korvane-list -q
 shown 1 "FAILED" -- korvane-show no-such-deployment
+step 0 "completed" -- korvane-check-status demo-manual --status completed
 
 say "An automatic deployment, watched until it reaches Test (Rampup 5m, Test 30m of service time)"
 step 0 "Created deployment" -- korvane-create api-v1 api-v2 --label demo-auto --algorithm rorb --test 30m
 step 1 "force" -- korvane-advance demo-auto
-step 0 "" -- korvane-check-phase demo-auto --phase test --wait 60s
-$last_skipped && wait_service 7 "Rampup lasts 5 minutes of service time"
+step 0 "Reached expected phase (Test)" -- korvane-check-phase demo-auto --phase test --wait 60s
 expect demo-auto '"current_phase":2' "demo-auto is in Test"
 
 say "Pause, resume and roll back"
@@ -184,9 +184,8 @@ step 0 "paused" -- korvane-check-status demo-auto --status paused
 step 0 "OK" -- korvane-resume demo-auto
 expect demo-auto '"status":"IN_PROGRESS"' "demo-auto runs again"
 step 0 "OK" -- korvane-rollback demo-auto
-wait_service 1 "a rollback takes 30 seconds of service time"
+step 0 "rolled back" -- korvane-check-status demo-auto --status rolled_back --wait 30s
 expect demo-auto '"status":"ABORTED"' "demo-auto is rolled back"
-step 0 "rolled back" -- korvane-check-status demo-auto --status "rolled back"
 
 say "Clean up"
 step 0 "Created deployment" -- korvane-create api-v2 api-v3 --label demo-extra

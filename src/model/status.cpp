@@ -45,6 +45,20 @@ Result<std::string> ParseStatus(std::string_view statusAsStringParam) {
   return {"unknown", Error("Could not parse status string (" + std::string(s) + ")")};
 }
 
+bool HasStatus(const Deployment& deployment, std::string_view serviceStatus) {
+  const std::string& status = deployment.Status;
+  if (status.size() != serviceStatus.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < status.size(); ++i) {
+    const char c = status[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != serviceStatus[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::vector<std::string> statusValuesAllowed() { return {Statuses.begin(), Statuses.end()}; }
 
 }  // namespace korvane::model

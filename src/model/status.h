@@ -25,6 +25,10 @@ std::string DeploymentStatus(const Deployment& deployment);
 // "in_progress", "failed", "paused", "completed". Anything else: "unknown" and an error.
 Result<std::string> ParseStatus(std::string_view statusAsStringParam);
 
+// True when the deployment's Status, in upper case, is serviceStatus (a status in service form, as
+// ParseStatus gives it): so "rolled_back", "rolled back" and a service "ABORTED" or "aborted" agree.
+bool HasStatus(const Deployment& deployment, std::string_view serviceStatus);
+
 // Statuses as a list of texts, for the allowed-values messages.
 std::vector<std::string> statusValuesAllowed();
 

@@ -9,6 +9,7 @@
 #include "config/endpoint.h"
 #include "i18n/i18n.h"
 #include "model/phase.h"
+#include "model/status.h"
 #include "options/debug_default.h"
 
 namespace korvane::options {
@@ -44,7 +45,17 @@ const std::string& serviceEndpointHelp() {
 
 const std::string& phaseHelp() {
   static const std::string text = english("The expected phase.  Can be one of: ({{.ValuesAllowed}})",
-                                          {{"ValuesAllowed", joined(model::phaseValuesAllowed())}});
+                                          {{"ValuesAllowed", phaseValuesAllowedText()}});
+  return text;
+}
+
+const std::string& phaseValuesAllowedText() {
+  static const std::string text = joined(model::phaseValuesAllowed());
+  return text;
+}
+
+const std::string& statusValuesAllowedText() {
+  static const std::string text = joined(model::statusValuesAllowed());
   return text;
 }
 

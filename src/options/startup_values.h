@@ -18,6 +18,11 @@ bool getDebugFlagDefault();
 const std::string& serviceEndpointHelp();
 const std::string& phaseHelp();
 
+// The values the check commands allow, joined with ", ": "rampup, test, rampdown, final" and
+// "in_progress, paused, completed, rolling_back, rolled_back, failed".
+const std::string& phaseValuesAllowedText();
+const std::string& statusValuesAllowedText();
+
 // Switches the trace output from the verbose value: a value that differs from the default shows the
 // deprecation message and decides; otherwise CF_TRACE decides.
 void handleDebugTrace(const MultiCmd& cmd, bool boolDebugFlag);

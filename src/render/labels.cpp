@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "model/status.h"
 #include "render/time_remaining.h"
 #include "ui/terminal.h"
 
@@ -38,6 +39,12 @@ Duration seconds(std::int64_t count) { return std::chrono::seconds(count); }
 std::string ColoredDeploymentStatus(const model::Deployment& deployment) {
   return coloredStatus(deployment.Status);
 }
+
+std::string DeploymentStatusText(const model::Deployment& deployment) {
+  return ui::Printable(model::DeploymentStatus(deployment));
+}
+
+std::string DeploymentIdText(const model::Deployment& deployment) { return ui::Printable(deployment.Id); }
 
 std::string ColoredDeploySummaryStatus(const model::DeploySummary& summary) {
   return coloredStatus(summary.Status);

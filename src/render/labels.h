@@ -15,6 +15,12 @@ namespace korvane {
 std::string ColoredDeploymentStatus(const model::Deployment& deployment);
 std::string ColoredDeploySummaryStatus(const model::DeploySummary& summary);
 
+// The deployment's status in user form (model::DeploymentStatus), uncoloured.
+std::string DeploymentStatusText(const model::Deployment& deployment);
+
+// The deployment's Id.
+std::string DeploymentIdText(const model::Deployment& deployment);
+
 // The back-end's Type in lower case.
 std::string BackendTypeLabel(const model::Backend& backend);
 

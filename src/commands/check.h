@@ -1,0 +1,26 @@
+#pragma once
+// korvane-check-phase and korvane-check-status with the deployment fetch and the clock as
+// parameters, so that tests can run the waits on a clock of their own. check_phase and check_status
+// (commands.h) pass the service lookup and the steady clock.
+#include <chrono>
+#include <string_view>
+
+#include "base/duration.h"
+#include "base/error.h"
+#include "commands/polling_wait.h"
+#include "model/records.h"
+#include "shell/multi_cmd.h"
+
+namespace korvane::commands {
+
+// Fetches the deployment named by the user (service::getDeploymentByLabelOrId in the program).
+using FetchDeployment = Result<model::Deployment> (*)(MultiCmd& cmd, std::string_view labelOrId);
+
+// The waiting worker fetches the deployment again this long after the wait starts and after each
+// poll, whatever the wait time.
+inline constexpr Duration kPollInterval = std::chrono::seconds(10);
+
+MaybeError checkPhase(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock);
+MaybeError checkStatus(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock);
+
+}  // namespace korvane::commands
