@@ -17,10 +17,14 @@ if(KORVANE_SELF_CONTAINED)
   set(ZLIB_USE_STATIC_LIBS ON)
 endif()
 
-# korvane_self_contained_executable(target): links the C++ runtime and libgcc statically and drops
-# references to libraries the program does not use (libdl and libpthread are part of libc now).
+# korvane_self_contained_executable(target): links the C++ runtime and libgcc statically, drops
+# references to libraries the program does not use (libdl and libpthread are part of libc now) and
+# unused code of the runtime (its random_device would need arc4random, C library 2.36), and
+# supplies the unwinder's object lookup (C library 2.35): the plug-in needs C library 2.34 at most.
 function(korvane_self_contained_executable target)
   if(KORVANE_SELF_CONTAINED)
-    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/app/find_object.cpp)
+    target_link_options(${target} PRIVATE
+      -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections)
   endif()
 endfunction()

@@ -27,7 +27,7 @@ void PluginHost::writeConfig() const {
 
 ChildResult PluginHost::run(const std::vector<std::string>& commandAndArgs, const std::vector<std::string>& env,
                             const std::string& input) const {
-  std::vector<std::string> argv = {cfhostPath(), "run", pluginPath()};
+  std::vector<std::string> argv = {cfhostPath(), "run", plugin_};
   argv.insert(argv.end(), commandAndArgs.begin(), commandAndArgs.end());
   std::vector<std::string> fullEnv = {"CF_HOME=" + home_.path(),
                                       "SSL_CERT_FILE=" + sim_.caFile(),

@@ -10,9 +10,16 @@
 
 namespace korvane::testing {
 
+// Paths of the programs under test.
+std::string pluginPath();
+std::string cfhostPath();
+
 class PluginHost {
  public:
   explicit PluginHost(const SimProcess& sim);
+
+  // Runs this plug-in executable instead of the one of the build (e.g. the packaged release file).
+  void setPlugin(const std::string& path) { plugin_ = path; }
 
   // Sets the Locale of the host configuration (e.g. "fr-FR"); empty: none. Applies to later runs.
   void setLocale(const std::string& locale);
@@ -32,13 +39,10 @@ class PluginHost {
   const SimProcess& sim_;
   TempDir home_;
   std::string locale_;
+  std::string plugin_ = pluginPath();
 };
 
 // The output after the command's first line (the "Performing ..." opening line).
 std::string afterFirstLine(const std::string& out);
-
-// Paths of the programs under test.
-std::string pluginPath();
-std::string cfhostPath();
 
 }  // namespace korvane::testing
