@@ -31,7 +31,7 @@ cat >dist/repo-index.json <<JSON
   "plugins": [
     {
       "name": "korvane",
-      "description": "Blue-green deployments with the Korvane deployment service: create, advance, pause, resume, roll back, list, show, delete and check deployments.",
+      "description": "Moves an app's traffic from one group of instances to its successor with the Korvane deployment service: create, advance, pause, resume, roll back, list, show, delete and check deployments.",
       "version": "$version",
       "binaries": [
         {

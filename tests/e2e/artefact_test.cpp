@@ -31,7 +31,7 @@ class ReleaseArtefact : public ::testing::Test {
 };
 
 TEST_F(ReleaseArtefact, NeedsOnlyTheCLibrary) {
-  const ChildResult elf = runProgram({"readelf", "-d", artefact_});
+  const ChildResult elf = runProgram({"/usr/bin/readelf", "-d", artefact_});
   ASSERT_EQ(elf.status, 0) << elf.err;
   const std::regex needed(R"(\(NEEDED\)\s+Shared library: \[([^\]]+)\])");
   std::set<std::string> libraries;
@@ -41,7 +41,7 @@ TEST_F(ReleaseArtefact, NeedsOnlyTheCLibrary) {
   EXPECT_TRUE(libraries.count("libc.so.6")) << elf.out;
   for (const auto& library : libraries) EXPECT_TRUE(kCLibrary.count(library)) << library;
 
-  const ChildResult symbols = runProgram({"objdump", "-T", artefact_});
+  const ChildResult symbols = runProgram({"/usr/bin/objdump", "-T", artefact_});
   ASSERT_EQ(symbols.status, 0) << symbols.err;
   const std::regex version(R"(GLIBC_2\.([0-9]+))");
   int newest = 0;

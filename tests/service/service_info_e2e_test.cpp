@@ -18,7 +18,7 @@ class ServiceInfoCommand : public ::testing::Test {
   void SetUp() override {
     testing::CfLogin login;
     login.orgName = "dev-org";
-    login.spaceGuid = "sg";
+    login.spaceGuid = std::string("sg");  // a literal here trips a GCC 12 -O3 false warning
     login.spaceName = "dev";
     testing::writeCfConfig(home_.path(), login);
   }
