@@ -76,16 +76,17 @@ MaybeError checkPhase(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
 
   const auto phase = model::ParsePhase(flagSet.GetString("phase"));
   if (phase.err || phase.value.Before(model::PhaseRampup) || model::PhaseFinal.Before(phase.value)) {
-    return Error(
-        i18n::T("Error checking phase for deployment ({{.Value}}): phase must be one of ({{.AllowedValues}})\n",
-                {{"Value", labelOrId}, {"AllowedValues", options::phaseValuesAllowedText()}}));
+    return Error(i18n::T(
+        "Error checking phase for deployment ({{.Value}}): phase must be one of ({{.AllowedValues}})\n",
+        {{"Value", labelOrId}, {"AllowedValues", options::phaseValuesAllowedText()}}));
   }
   const model::Phase desired = phase.value;
   const auto waitTime = parseDuration(flagSet.GetString("wait"));
   if (waitTime.err) {
-    return Error(i18n::T("Error checking phase for deployment, could not parse wait as a duration (eg. 1s, 2m, "
-                         "1.5h, 1h30m, etc..): {{.Err}}\n",
-                         {{"Err", *waitTime.err}}));
+    return Error(
+        i18n::T("Error checking phase for deployment, could not parse wait as a duration (eg. 1s, 2m, "
+                "1.5h, 1h30m, etc..): {{.Err}}\n",
+                {{"Err", *waitTime.err}}));
   }
   const bool quiet = flagSet.GetBool("quiet");
 
@@ -103,18 +104,18 @@ MaybeError checkPhase(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
     return std::nullopt;
   }
   if (desired.Equal(current)) {
-    if (!quiet) cmd.ui->Say(i18n::T("Already in expected phase ({{.Phase}})\n", {{"Phase", current.String()}}));
+    if (!quiet) {
+      cmd.ui->Say(i18n::T("Already in expected phase ({{.Phase}})\n", {{"Phase", current.String()}}));
+    }
     return std::nullopt;
   }
 
   const std::string id = DeploymentIdText(found.value);
   if (!quiet) {
-    writeStdout(i18n::T("Waiting {{.Time}} for deployment ({{.Id}}) to transition from current phase "
-                        "({{.Current}}) to phase ({{.Phase}})\n",
-                        {{"Time", waitTime.value},
-                         {"Id", id},
-                         {"Current", current.String()},
-                         {"Phase", desired.String()}}));
+    writeStdout(i18n::T(
+        "Waiting {{.Time}} for deployment ({{.Id}}) to transition from current phase "
+        "({{.Current}}) to phase ({{.Phase}})\n",
+        {{"Time", waitTime.value}, {"Id", id}, {"Current", current.String()}, {"Phase", desired.String()}}));
   }
   // Only the very phase ends the wait: a deployment that has moved beyond it keeps the worker
   // polling until the wait time runs out.
@@ -123,7 +124,8 @@ MaybeError checkPhase(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
     const model::Phase now = refreshed.CurrentPhase;
     if (!quiet) {
       writeStdout(i18n::T(
-          "Refreshed deployment after {{.Time}}: current phase = {{.Current}}, phase to wait for = {{.Phase}}\n",
+          "Refreshed deployment after {{.Time}}: current phase = {{.Current}}, phase to wait for = "
+          "{{.Phase}}\n",
           {{"Time", FormatTimeRemaining(elapsed)}, {"Current", now.String()}, {"Phase", desired.String()}}));
     }
     if (!now.Equal(desired)) return std::nullopt;
@@ -133,15 +135,16 @@ MaybeError checkPhase(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
     }
     return "phase reached";
   };
-  const Watch w{&cmd, fetch, labelOrId, "Error checking phase for deployment ({{.Id}}): {{.Err}}\n", clock.now(),
-                reached};
+  const Watch w{&cmd,        fetch,  labelOrId, "Error checking phase for deployment ({{.Id}}): {{.Err}}\n",
+                clock.now(), reached};
   if (auto message = waitForWorker(w, clock, waitTime.value)) {
     cmd.debug(*message + ": " + desired.String());
     return std::nullopt;
   }
-  return Error(i18n::T("Error waiting for deployment ({{.Id}}) in phase ({{.Phase}}) to reach phase ({{.Check}}), "
-                       "timeout of {{.Time}} reached\n",
-                       {{"Id", id}, {"Phase", current.String()}, {"Check", desired.String()}, {"Time", waitTime.value}}));
+  return Error(i18n::T(
+      "Error waiting for deployment ({{.Id}}) in phase ({{.Phase}}) to reach phase ({{.Check}}), "
+      "timeout of {{.Time}} reached\n",
+      {{"Id", id}, {"Phase", current.String()}, {"Check", desired.String()}, {"Time", waitTime.value}}));
 }
 
 MaybeError checkStatus(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
@@ -154,9 +157,9 @@ MaybeError checkStatus(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
   const std::string statusText = flagSet.GetString("status");
   const auto status = model::ParseStatus(statusText);
   if (status.err) {
-    return Error(
-        i18n::T("Error checking status for deployment ({{.Id}}): status must be one of ({{.ValuesAllowed}})\n",
-                {{"Id", labelOrId}, {"ValuesAllowed", options::statusValuesAllowedText()}}));
+    return Error(i18n::T(
+        "Error checking status for deployment ({{.Id}}): status must be one of ({{.ValuesAllowed}})\n",
+        {{"Id", labelOrId}, {"ValuesAllowed", options::statusValuesAllowedText()}}));
   }
   // The service's form of the status: every form the user is offered compares equal to what the
   // service reports ("rolled_back", "rolled back" and ABORTED alike).
@@ -166,9 +169,10 @@ MaybeError checkStatus(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
   if (!waitText.empty()) {
     const auto parsed = parseDuration(waitText);
     if (parsed.err) {
-      return Error(i18n::T("Error checking status for deployment, could not parse --wait as a duration (eg. 1s, "
-                           "2m, 1.5h, 1h30m, etc..): {{.Err}}\n",
-                           {{"Err", *parsed.err}}));
+      return Error(
+          i18n::T("Error checking status for deployment, could not parse --wait as a duration (eg. 1s, "
+                  "2m, 1.5h, 1h30m, etc..): {{.Err}}\n",
+                  {{"Err", *parsed.err}}));
     }
     waitTime = parsed.value;
   }
@@ -188,11 +192,12 @@ MaybeError checkStatus(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
   auto reached = [c = &cmd, quiet, wanted, statusText, labelOrId](
                      const model::Deployment& refreshed, Duration elapsed) -> std::optional<std::string> {
     if (!quiet) {
-      c->ui->Say(i18n::T(
-          "Refreshed deployment after {{.Time}}: current status = {{.Status}}, status to wait for = {{.Value}}\n",
-          {{"Time", FormatTimeRemaining(elapsed)},
-           {"Status", ColoredDeploymentStatus(refreshed)},
-           {"Value", statusText}}));
+      c->ui->Say(
+          i18n::T("Refreshed deployment after {{.Time}}: current status = {{.Status}}, status to wait for = "
+                  "{{.Value}}\n",
+                  {{"Time", FormatTimeRemaining(elapsed)},
+                   {"Status", ColoredDeploymentStatus(refreshed)},
+                   {"Value", statusText}}));
     }
     if (!model::HasStatus(refreshed, wanted)) return std::nullopt;
     if (!quiet) {
@@ -201,18 +206,19 @@ MaybeError checkStatus(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
     }
     return "status reached";
   };
-  const Watch w{&cmd, fetch, labelOrId, "Error checking status for deployment ({{.Id}}): {{.Err}}\n", clock.now(),
-                reached};
+  const Watch w{&cmd,        fetch,  labelOrId, "Error checking status for deployment ({{.Id}}): {{.Err}}\n",
+                clock.now(), reached};
   if (auto message = waitForWorker(w, clock, waitTime)) {
     cmd.debug(*message + ": " + wanted);
     return std::nullopt;
   }
-  return Error(i18n::T("Error waiting for deployment ({{.Id}}) in status ({{.Status}}) to reach status "
-                       "({{.Reach}}), timeout of {{.Time}} reached\n",
-                       {{"Id", cmd.EntityNameColor(DeploymentIdText(first))},
-                        {"Status", ColoredDeploymentStatus(first)},
-                        {"Reach", statusText},
-                        {"Time", waitTime}}));
+  return Error(
+      i18n::T("Error waiting for deployment ({{.Id}}) in status ({{.Status}}) to reach status "
+              "({{.Reach}}), timeout of {{.Time}} reached\n",
+              {{"Id", cmd.EntityNameColor(DeploymentIdText(first))},
+               {"Status", ColoredDeploymentStatus(first)},
+               {"Reach", statusText},
+               {"Time", waitTime}}));
 }
 
 MaybeError check_phase(MultiCmd& cmd) {

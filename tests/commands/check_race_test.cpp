@@ -80,8 +80,9 @@ TEST(CheckRace, ReachedAsTheTimerEnds) {
 
   const std::string waiting =
       "Waiting 10s for deployment (d-1) to transition from current phase (Rampup) to phase (Test)\n";
-  const std::string reached = ": current phase = Test, phase to wait for = Test\n"
-                              "Reached expected phase (Test) for deployment (web)\n";
+  const std::string reached =
+      ": current phase = Test, phase to wait for = Test\n"
+      "Reached expected phase (Test) for deployment (web)\n";
   const std::string timeout =
       "Error waiting for deployment (d-1) in phase (Rampup) to reach phase (Test), timeout of 10s reached\n";
   // Runs outlive their command: a worker that lost the race may still be finishing its poll.

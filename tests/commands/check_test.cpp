@@ -37,7 +37,8 @@ class FakeClock final : public WaitClock {
     Waiter me{deadline, next_++};
     waiters_.push_back(&me);
     while (!done() && !me.released) {
-      const bool anyReleased = std::any_of(waiters_.begin(), waiters_.end(), [](auto* w) { return w->released; });
+      const bool anyReleased =
+          std::any_of(waiters_.begin(), waiters_.end(), [](auto* w) { return w->released; });
       if (waiters_.size() == 2 && !anyReleased) {
         Waiter* first = *std::min_element(waiters_.begin(), waiters_.end(), [](auto* a, auto* b) {
           return std::tie(a->deadline, a->order) < std::tie(b->deadline, b->order);
@@ -72,9 +73,15 @@ struct Moment {
   std::string error;
 };
 
-Moment phaseAt(Duration at, int phase) { return {at, phase, "IN_PROGRESS", ""}; }
-Moment statusAt(Duration at, const std::string& status) { return {at, 1, status, ""}; }
-Moment failingAt(Duration at, const std::string& error) { return {at, 1, "", error}; }
+Moment phaseAt(Duration at, int phase) {
+  return {at, phase, "IN_PROGRESS", ""};
+}
+Moment statusAt(Duration at, const std::string& status) {
+  return {at, 1, status, ""};
+}
+Moment failingAt(Duration at, const std::string& error) {
+  return {at, 1, "", error};
+}
 
 // The world of one child process.
 FakeClock fakeClock;
@@ -108,14 +115,16 @@ DispatchTable fakeTable() {
 struct Row {
   std::vector<std::string> options;  // after the command and the deployment argument "web"
   std::vector<Moment> timeline;
-  std::string out;      // after the opening line (absent with -q)
+  std::string out;  // after the opening line (absent with -q)
   int status;
   std::string fetches;  // standard error: the moments of the fetches
 };
 
 class CheckCommands : public ::testing::Test {
  protected:
-  void SetUp() override { home_.write("config.json", R"({"SpaceFields":{"Guid":"G","Name":"dev"},"Locale":""})"); }
+  void SetUp() override {
+    home_.write("config.json", R"({"SpaceFields":{"Guid":"G","Name":"dev"},"Locale":""})");
+  }
 
   ChildResult run(const std::string& command, const Row& row, const std::vector<std::string>& env = {}) {
     return testing::runInChild([&] {
@@ -141,7 +150,8 @@ class CheckCommands : public ::testing::Test {
       const ChildResult r = run(command, row);
       const bool quiet = std::find(row.options.begin(), row.options.end(), "-q") != row.options.end();
       const std::string opening =
-          quiet ? "" : "Performing korvane-" + command + " command in org example-org / space dev as alice...\n";
+          quiet ? ""
+                : "Performing korvane-" + command + " command in org example-org / space dev as alice...\n";
       EXPECT_EQ(r.out, opening + row.out);
       EXPECT_EQ(r.status, row.status);
       EXPECT_EQ(r.err, row.fetches);
@@ -153,79 +163,89 @@ class CheckCommands : public ::testing::Test {
 };
 
 std::string waiting(const std::string& time, const std::string& from, const std::string& to) {
-  return "Waiting " + time + " for deployment (d-1) to transition from current phase (" + from + ") to phase (" +
-         to + ")\n";
+  return "Waiting " + time + " for deployment (d-1) to transition from current phase (" + from +
+         ") to phase (" + to + ")\n";
 }
 std::string refreshedPhase(const std::string& after, const std::string& current, const std::string& wanted) {
-  return "Refreshed deployment after " + after + ": current phase = " + current + ", phase to wait for = " + wanted +
-         "\n";
+  return "Refreshed deployment after " + after + ": current phase = " + current +
+         ", phase to wait for = " + wanted + "\n";
 }
 std::string phaseTimeout(const std::string& from, const std::string& to, const std::string& time) {
-  return "Error waiting for deployment (d-1) in phase (" + from + ") to reach phase (" + to + "), timeout of " + time +
-         " reached\n\n";
+  return "Error waiting for deployment (d-1) in phase (" + from + ") to reach phase (" + to +
+         "), timeout of " + time + " reached\n\n";
 }
 
 TEST_F(CheckCommands, CheckPhase) {
   const std::string mustBeOneOf =
       "Error checking phase for deployment (web): phase must be one of (rampup, test, rampdown, final)\n\n";
-  check("check-phase",
-        {
-            {{"-p", "test"}, {phaseAt(0s, 2)}, "Already in expected phase (Test)\n\n", 0, "web@0s "},
-            {{"-p", "test", "-q"}, {phaseAt(0s, 2)}, "", 0, "web@0s "},
-            {{"--phase", "Test"}, {phaseAt(0s, 3)}, "Current phase (Rampdown) after desired phase (Test)\n\n", 0, "web@0s "},
-            {{"-q", "-p", "rampup"}, {phaseAt(0s, 4)}, "", 0, "web@0s "},
-            // Rampup and one minute unless told otherwise; the poll due at the very end loses to the timer.
-            {{},
-             {phaseAt(0s, 0)},
-             waiting("1m0s", "Initial", "Rampup") + refreshedPhase("10s", "Initial", "Rampup") +
-                 refreshedPhase("20s", "Initial", "Rampup") + refreshedPhase("30s", "Initial", "Rampup") +
-                 refreshedPhase("40s", "Initial", "Rampup") + refreshedPhase("50s", "Initial", "Rampup") +
-                 phaseTimeout("Initial", "Rampup", "1m0s"),
-             1,
-             "web@0s web@10s web@20s web@30s web@40s web@50s "},
-            {{"-p", "test", "-w", "45s"},
-             {phaseAt(0s, 1), phaseAt(15s, 2)},
-             waiting("45s", "Rampup", "Test") + refreshedPhase("10s", "Rampup", "Test") +
-                 refreshedPhase("20s", "Test", "Test") + "Reached expected phase (Test) for deployment (web)\n",
-             0,
-             "web@0s web@10s web@20s "},
-            {{"-p", "test", "-q"}, {phaseAt(0s, 1), phaseAt(5s, 2)}, "", 0, "web@0s web@10s "},
-            // Beyond the phase waited for is not the phase waited for.
-            {{"-p", "test", "-w", "35s"},
-             {phaseAt(0s, 1), phaseAt(15s, 3)},
-             waiting("35s", "Rampup", "Test") + refreshedPhase("10s", "Rampup", "Test") +
-                 refreshedPhase("20s", "Rampdown", "Test") + refreshedPhase("30s", "Rampdown", "Test") +
-                 phaseTimeout("Rampup", "Test", "35s"),
-             1,
-             "web@0s web@10s web@20s web@30s "},
-            {{"-p", "final", "--wait", "0s"},
-             {phaseAt(0s, 1)},
-             waiting("0", "Rampup", "Final") + phaseTimeout("Rampup", "Final", "0"),
-             1,
-             "web@0s "},
-            {{"-p", "initial"}, {phaseAt(0s, 0)}, mustBeOneOf, 1, ""},
-            {{"-p", "TEST"}, {phaseAt(0s, 1)}, mustBeOneOf, 1, ""},
-            {{"-p", "6"}, {phaseAt(0s, 1)}, mustBeOneOf, 1, ""},
-            {{"-w", ""},
-             {phaseAt(0s, 1)},
-             "Error checking phase for deployment, could not parse wait as a duration (eg. 1s, 2m, 1.5h, 1h30m, "
-             "etc..): time: invalid duration \"\"\n\n",
-             1,
-             ""},
-            {{"-p", "test"}, {failingAt(0s, "the service is away\n")}, "FAILED\nthe service is away\n\n", 1, "web@0s "},
-            // A failed poll ends the process at once, long before the wait time.
-            {{"-p", "test", "-w", "1h"},
-             {phaseAt(0s, 1), failingAt(15s, "connection reset")},
-             waiting("1h0m0s", "Rampup", "Test") + refreshedPhase("10s", "Rampup", "Test") +
-                 "FAILED\nError checking phase for deployment (web): connection reset\n",
-             1,
-             "web@0s web@10s web@20s "},
-        });
+  check(
+      "check-phase",
+      {
+          {{"-p", "test"}, {phaseAt(0s, 2)}, "Already in expected phase (Test)\n\n", 0, "web@0s "},
+          {{"-p", "test", "-q"}, {phaseAt(0s, 2)}, "", 0, "web@0s "},
+          {{"--phase", "Test"},
+           {phaseAt(0s, 3)},
+           "Current phase (Rampdown) after desired phase (Test)\n\n",
+           0,
+           "web@0s "},
+          {{"-q", "-p", "rampup"}, {phaseAt(0s, 4)}, "", 0, "web@0s "},
+          // Rampup and one minute unless told otherwise; the poll due at the very end loses to the timer.
+          {{},
+           {phaseAt(0s, 0)},
+           waiting("1m0s", "Initial", "Rampup") + refreshedPhase("10s", "Initial", "Rampup") +
+               refreshedPhase("20s", "Initial", "Rampup") + refreshedPhase("30s", "Initial", "Rampup") +
+               refreshedPhase("40s", "Initial", "Rampup") + refreshedPhase("50s", "Initial", "Rampup") +
+               phaseTimeout("Initial", "Rampup", "1m0s"),
+           1,
+           "web@0s web@10s web@20s web@30s web@40s web@50s "},
+          {{"-p", "test", "-w", "45s"},
+           {phaseAt(0s, 1), phaseAt(15s, 2)},
+           waiting("45s", "Rampup", "Test") + refreshedPhase("10s", "Rampup", "Test") +
+               refreshedPhase("20s", "Test", "Test") + "Reached expected phase (Test) for deployment (web)\n",
+           0,
+           "web@0s web@10s web@20s "},
+          {{"-p", "test", "-q"}, {phaseAt(0s, 1), phaseAt(5s, 2)}, "", 0, "web@0s web@10s "},
+          // Beyond the phase waited for is not the phase waited for.
+          {{"-p", "test", "-w", "35s"},
+           {phaseAt(0s, 1), phaseAt(15s, 3)},
+           waiting("35s", "Rampup", "Test") + refreshedPhase("10s", "Rampup", "Test") +
+               refreshedPhase("20s", "Rampdown", "Test") + refreshedPhase("30s", "Rampdown", "Test") +
+               phaseTimeout("Rampup", "Test", "35s"),
+           1,
+           "web@0s web@10s web@20s web@30s "},
+          {{"-p", "final", "--wait", "0s"},
+           {phaseAt(0s, 1)},
+           waiting("0", "Rampup", "Final") + phaseTimeout("Rampup", "Final", "0"),
+           1,
+           "web@0s "},
+          {{"-p", "initial"}, {phaseAt(0s, 0)}, mustBeOneOf, 1, ""},
+          {{"-p", "TEST"}, {phaseAt(0s, 1)}, mustBeOneOf, 1, ""},
+          {{"-p", "6"}, {phaseAt(0s, 1)}, mustBeOneOf, 1, ""},
+          {{"-w", ""},
+           {phaseAt(0s, 1)},
+           "Error checking phase for deployment, could not parse wait as a duration (eg. 1s, 2m, 1.5h, "
+           "1h30m, "
+           "etc..): time: invalid duration \"\"\n\n",
+           1,
+           ""},
+          {{"-p", "test"},
+           {failingAt(0s, "the service is away\n")},
+           "FAILED\nthe service is away\n\n",
+           1,
+           "web@0s "},
+          // A failed poll ends the process at once, long before the wait time.
+          {{"-p", "test", "-w", "1h"},
+           {phaseAt(0s, 1), failingAt(15s, "connection reset")},
+           waiting("1h0m0s", "Rampup", "Test") + refreshedPhase("10s", "Rampup", "Test") +
+               "FAILED\nError checking phase for deployment (web): connection reset\n",
+           1,
+           "web@0s web@10s web@20s "},
+      });
 }
 
 std::string refreshedStatus(const std::string& after, const std::string& current, const std::string& wanted) {
-  return "Refreshed deployment after " + after + ": current status = " + current + ", status to wait for = " + wanted +
-         "\n\n";
+  return "Refreshed deployment after " + after + ": current status = " + current +
+         ", status to wait for = " + wanted + "\n\n";
 }
 
 TEST_F(CheckCommands, CheckStatus) {
@@ -234,15 +254,26 @@ TEST_F(CheckCommands, CheckStatus) {
             {{}, {statusAt(0s, "PAUSED")}, "paused\n", 0, "web@0s "},
             {{"-w", "1m"}, {statusAt(0s, "FAILED")}, "failed\n", 0, "web@0s "},
             {{"-s", "in_progress"}, {statusAt(0s, "IN_PROGRESS")}, "in_progress\n", 0, "web@0s "},
-            {{"-s", "completed"}, {statusAt(0s, "IN_PROGRESS")}, "in_progress\nFAILED: in_progress\n", 1, "web@0s "},
+            {{"-s", "completed"},
+             {statusAt(0s, "IN_PROGRESS")},
+             "in_progress\nFAILED: in_progress\n",
+             1,
+             "web@0s "},
             {{"-s", "completed", "-q"}, {statusAt(0s, "COMPLETED")}, "completed\n", 0, "web@0s "},
-            {{"-q", "-s", "paused", "-w", ""}, {statusAt(0s, "ABORTING")}, "rolling back\nFAILED: rolling back\n", 1,
+            {{"-q", "-s", "paused", "-w", ""},
+             {statusAt(0s, "ABORTING")},
+             "rolling back\nFAILED: rolling back\n",
+             1,
              "web@0s "},
             // Every form users are offered agrees with what the service reports.
             {{"-s", "rolled_back"}, {statusAt(0s, "ABORTED")}, "rolled back\n", 0, "web@0s "},
             {{"-s", "rolled back"}, {statusAt(0s, "aborted")}, "rolled back\n", 0, "web@0s "},
             {{"-s", "rolling_back"}, {statusAt(0s, "ABORTING")}, "rolling back\n", 0, "web@0s "},
-            {{"-s", "rolling back"}, {statusAt(0s, "ABORTED")}, "rolled back\nFAILED: rolled back\n", 1, "web@0s "},
+            {{"-s", "rolling back"},
+             {statusAt(0s, "ABORTED")},
+             "rolled back\nFAILED: rolled back\n",
+             1,
+             "web@0s "},
             {{"--status", "in_progress"}, {statusAt(0s, "In_Progress")}, "in_progress\n", 0, "web@0s "},
             {{"-s", "rolled_back", "-w", "1m"},
              {statusAt(0s, "ABORTING"), statusAt(15s, "ABORTED")},
@@ -251,29 +282,39 @@ TEST_F(CheckCommands, CheckStatus) {
                  "Reached expected status (rolled back) for deployment (web)\n",
              0,
              "web@0s web@10s web@20s "},
-            {{"-s", "paused", "-q", "-w", "1m"}, {statusAt(0s, "IN_PROGRESS"), statusAt(5s, "PAUSED")}, "in_progress\n", 0,
+            {{"-s", "paused", "-q", "-w", "1m"},
+             {statusAt(0s, "IN_PROGRESS"), statusAt(5s, "PAUSED")},
+             "in_progress\n",
+             0,
              "web@0s web@10s "},
             {{"-s", "completed", "-w", "25s"},
              {statusAt(0s, "IN_PROGRESS")},
              "in_progress\n" + refreshedStatus("10s", "in_progress", "completed") +
                  refreshedStatus("20s", "in_progress", "completed") +
-                 "Error waiting for deployment (d-1) in status (in_progress) to reach status (completed), timeout of "
+                 "Error waiting for deployment (d-1) in status (in_progress) to reach status (completed), "
+                 "timeout of "
                  "25s reached\n\n",
              1,
              "web@0s web@10s web@20s "},
             {{"-s", "completed", "-w", "0s"},
              {statusAt(0s, "PAUSED")},
-             "paused\nError waiting for deployment (d-1) in status (paused) to reach status (completed), timeout of "
+             "paused\nError waiting for deployment (d-1) in status (paused) to reach status (completed), "
+             "timeout of "
              "0 reached\n\n",
              1,
              "web@0s "},
             {{"-s", "Paused"},
              {statusAt(0s, "PAUSED")},
-             "Error checking status for deployment (web): status must be one of (in_progress, paused, completed, "
+             "Error checking status for deployment (web): status must be one of (in_progress, paused, "
+             "completed, "
              "rolling_back, rolled_back, failed)\n\n",
              1,
              ""},
-            {{"-s", "paused"}, {failingAt(0s, "the service is away\n")}, "FAILED\nthe service is away\n\n", 1, "web@0s "},
+            {{"-s", "paused"},
+             {failingAt(0s, "the service is away\n")},
+             "FAILED\nthe service is away\n\n",
+             1,
+             "web@0s "},
             {{"-s", "completed", "-q", "-w", "1h"},
              {statusAt(0s, "IN_PROGRESS"), failingAt(25s, "connection reset")},
              "in_progress\nFAILED\nError checking status for deployment (web): connection reset\n",
@@ -283,12 +324,16 @@ TEST_F(CheckCommands, CheckStatus) {
 }
 
 TEST_F(CheckCommands, TheTraceNamesWhatWasReached) {
-  const ChildResult phase =
-      run("check-phase", {{"-p", "test", "-q"}, {phaseAt(0s, 1), phaseAt(5s, 2)}, "", 0, ""}, {"CF_TRACE=true"});
+  const ChildResult phase = run(
+      "check-phase", {{"-p", "test", "-q"}, {phaseAt(0s, 1), phaseAt(5s, 2)}, "", 0, ""}, {"CF_TRACE=true"});
   EXPECT_EQ(phase.status, 0);
   EXPECT_NE(phase.out.find("\nphase reached: Test\n\n"), std::string::npos) << phase.out;
-  const ChildResult status = run("check-status", {{"-s", "rolled_back", "-q", "-w", "1m"},
-                                                  {statusAt(0s, "ABORTING"), statusAt(5s, "ABORTED")}, "", 0, ""},
+  const ChildResult status = run("check-status",
+                                 {{"-s", "rolled_back", "-q", "-w", "1m"},
+                                  {statusAt(0s, "ABORTING"), statusAt(5s, "ABORTED")},
+                                  "",
+                                  0,
+                                  ""},
                                  {"CF_TRACE=true"});
   EXPECT_EQ(status.status, 0);
   EXPECT_NE(status.out.find("\nstatus reached: ABORTED\n\n"), std::string::npos) << status.out;

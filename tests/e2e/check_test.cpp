@@ -12,7 +12,8 @@ namespace korvane::testing {
 namespace {
 
 // A deployment labelled web; durations in seconds of service time.
-std::string body(const std::string& rampup, const std::string& test, const std::string& rampdown, bool automatic) {
+std::string body(const std::string& rampup, const std::string& test, const std::string& rampdown,
+                 bool automatic) {
   return createBody(rampup, test, rampdown,
                     std::string(R"("description":"","label":"web","group_A":"web-v1","group_B":"web-v2",)") +
                         R"("algorithm":"rb","autotransition":)" + (automatic ? "true" : "false"));
@@ -20,7 +21,8 @@ std::string body(const std::string& rampup, const std::string& test, const std::
 
 const std::vector<Served> kOneFetch = {{"GET", kUpdates + "web/", "", 200}};
 
-std::string waiting(const std::string& time, const std::string& id, const std::string& from, const std::string& to) {
+std::string waiting(const std::string& time, const std::string& id, const std::string& from,
+                    const std::string& to) {
   return "Waiting " + time + " for deployment (" + id + ") to transition from current phase (" + from +
          ") to phase (" + to + ")\n";
 }
@@ -67,7 +69,9 @@ TEST(CheckE2e, AnswersWithoutWaiting) {
   });
   step(1);
   check({
-      {{"korvane-check-phase", "web", "-p", "rampup"}, "Current phase (Test) after desired phase (Rampup)\n\n", 0},
+      {{"korvane-check-phase", "web", "-p", "rampup"},
+       "Current phase (Test) after desired phase (Rampup)\n\n",
+       0},
   });
   ASSERT_EQ(sim.request("PUT", kUpdates + id + "/action/pause/").status, 200);
   sim.clearRequests();
@@ -105,8 +109,8 @@ TEST(CheckE2e, PhaseJumpedPastTimesOut) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, indicator("check-phase") + waiting("15s", id, "Rampup", "Test") +
                        "Refreshed deployment after 10s: current phase = Rampdown, phase to wait for = Test\n"
-                       "Error waiting for deployment (" + id +
-                       ") in phase (Rampup) to reach phase (Test), timeout of 15s reached\n\n");
+                       "Error waiting for deployment (" +
+                       id + ") in phase (Rampup) to reach phase (Test), timeout of 15s reached\n\n");
 }
 
 TEST(CheckE2e, PollLosesTheConnection) {
@@ -116,8 +120,8 @@ TEST(CheckE2e, PollLosesTheConnection) {
   const ChildResult r = host.run({"korvane-check-phase", "web", "-p", "test", "-w", "1h"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, indicator("check-phase") + waiting("1h0m0s", id, "Initial", "Test") +
-                       "FAILED\nError checking phase for deployment (web): Get \"" + sim.endpoint() + kUpdates +
-                       "web/\": Empty reply from server\n");
+                       "FAILED\nError checking phase for deployment (web): Get \"" + sim.endpoint() +
+                       kUpdates + "web/\": Empty reply from server\n");
   EXPECT_EQ(takeServed(sim),
             (std::vector<Served>{{"GET", kUpdates + "web/", "", 200}, {"GET", kUpdates + "web/", "", 500}}));
 }
@@ -147,7 +151,8 @@ TEST(CheckE2e, StatusTimesOut) {
                        "in_progress\n"
                        "Refreshed deployment after 10s: current status = in_progress, status to wait for = "
                        "completed\n\n"
-                       "Error waiting for deployment (" + id +
+                       "Error waiting for deployment (" +
+                       id +
                        ") in status (in_progress) to reach status (completed), timeout of 12s reached\n\n");
 }
 
