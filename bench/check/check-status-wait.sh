@@ -55,12 +55,23 @@ wrapper=$work/timed-plugin
 printf '#!/bin/sh\nexec /usr/bin/time -f "%%e %%U %%S %%M" -o %s %s "$@"\n' "$work/time.out" "$plugin" >"$wrapper"
 chmod +x "$wrapper"
 
+# timed TITLE ARGS...: runs the plug-in through the host emulator and prints its figures.
+timed() {
+  local title=$1
+  shift
+  local status=0
+  "$cfhost" run "$wrapper" "$@" >"$work/out" 2>&1 || status=$?
+  echo "$title"
+  echo "  exit status $status; last line of output: $(grep -v '^$' "$work/out" | tail -1)"
+  # GNU time puts "Command exited with non-zero status 1" first; the figures are the last line.
+  local elapsed user sys rss
+  read -r elapsed user sys rss < <(tail -1 "$work/time.out")
+  awk -v e="$elapsed" -v u="$user" -v s="$sys" -v m="$rss" 'BEGIN {
+    printf "  wall %.2f s, CPU user %.0f ms + system %.0f ms = %.0f ms, peak RSS %d KiB (%.1f MiB)\n",
+           e, u * 1000, s * 1000, (u + s) * 1000, m, m / 1024 }'
+}
+
 echo "plug-in: $plugin"
-echo "korvane-check-status bench --status completed --wait $wait (times out; polls every 10 s)"
-status=0
-"$cfhost" run "$wrapper" korvane-check-status bench --status completed --wait "$wait" >"$work/out" 2>&1 || status=$?
-echo "exit status $status; last line of output: $(grep -v '^$' "$work/out" | tail -1)"
-read -r elapsed user sys rss <"$work/time.out"
-awk -v e="$elapsed" -v u="$user" -v s="$sys" -v m="$rss" 'BEGIN {
-  printf "wall %.2f s\nCPU user %.0f ms + system %.0f ms = %.0f ms\npeak RSS %d KiB (%.1f MiB)\n",
-         e, u * 1000, s * 1000, (u + s) * 1000, m, m / 1024 }'
+timed "baseline: korvane-check-status bench (one fetch, no wait)" korvane-check-status bench
+timed "korvane-check-status bench --status completed --wait $wait (times out; a poll every 10 s)" \
+  korvane-check-status bench --status completed --wait "$wait"
