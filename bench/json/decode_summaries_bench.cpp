@@ -1,11 +1,15 @@
 // Prints the time and the peak memory of decoding a list answer of deployment summaries, the
 // largest body the plug-in reads. Usage: bench_json_summaries [count] [repetitions]
+// With --write FILE [count] it writes the list answer to FILE instead, for a service to serve
+// (bench/list/run.sh).
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -44,18 +48,30 @@ void appendSummary(std::string& out, int i) {
          "\"shop.retail.example.com\",\"checkout.retail.example.com\"],\"current_phase\":2}";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
-  const int repetitions = argc > 2 ? std::atoi(argv[2]) : 5;
-
+// The list answer of `count` summaries, keyed by id.
+std::string listAnswer(int count) {
   std::string body = "{";
   for (int i = 0; i < count; ++i) {
     if (i) body += ",";
     appendSummary(body, i);
   }
   body += "}";
+  return body;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2 && std::strcmp(argv[1], "--write") == 0) {
+    const std::string body = listAnswer(argc > 3 ? std::atoi(argv[3]) : 10000);
+    std::ofstream out(argv[2], std::ios::binary);
+    out << body;
+    return out.flush() ? 0 : 1;
+  }
+  const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
+  const int repetitions = argc > 2 ? std::atoi(argv[2]) : 5;
+
+  std::string body = listAnswer(count);
   body.shrink_to_fit();
   body.reserve(body.size() + 64);  // room for the parser's padding, as the exchange leaves it
   const long beforeKiB = peakKiB();
