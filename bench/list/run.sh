@@ -42,7 +42,8 @@ cleanup() {
 trap cleanup EXIT
 
 "$writer" --write "$work/list.json" "$count"
-"$sim" --list-body "$work/list.json" --cert-dir "$work/certs" >"$work/sim.out" 2>"$work/sim.err" &
+# Uncompressed, as curl -s asks: the service's brotli would cost seconds of its own time per answer.
+"$sim" --list-body "$work/list.json" --no-compression --cert-dir "$work/certs" >"$work/sim.out" 2>"$work/sim.err" &
 sim_pid=$!
 url=
 for _ in $(seq 200); do
@@ -62,8 +63,8 @@ cat >"$work/cf/.cf/config.json" <<EOF
  "OrganizationFields": {"GUID": "0b7a3c2e-9d41-4f7e-8a55-6c1d2e3f4a5b", "Name": "retail-org"},
  "SpaceFields": {"GUID": "$space", "Name": "production"}, "Locale": ""}
 EOF
-export CF_HOME=$work/cf SSL_CERT_FILE=$work/certs/ca.pem CF_KORVANE_ENDPOINT=$url CF_COLOR=false LANG=C.UTF-8
-unset CF_TRACE
+export CF_HOME=$work/cf SSL_CERT_FILE=$work/certs/ca.pem CF_KORVANE_ENDPOINT=$url CF_COLOR=false LANG=
+unset CF_TRACE LC_ALL
 list_url=$url/v1/$space/update/
 curl_cmd="curl -s --cacert $SSL_CERT_FILE -H 'Authorization: $token' $list_url"
 
@@ -143,7 +144,7 @@ if perf record -q -o "$work/probe.data" true >/dev/null 2>&1; then
   echo "where korvane-list spends its time (perf, inclusive share of the samples of one run):"
   share() {  # share LABEL REGEX: the largest inclusive share among symbols matching REGEX
     local p
-    p=$(grep -E "$2" "$work/report" | awk '{ gsub("%", "", $1); if ($1 + 0 > m) m = $1 + 0 } END { printf "%.1f", m }')
+    p=$({ grep -E "$2" "$work/report" || true; } | awk '{ gsub("%", "", $1); if ($1 + 0 > m) m = $1 + 0 } END { printf "%.1f", m }')
     printf '  %-46s %5s%%\n' "$1" "$p"
   }
   share "loading and starting (dynamic linker)" '_dl_start_user|_dl_start$|dl_main'

@@ -214,7 +214,9 @@ void Api::install(httplib::Server& server) {
       res.status = reply.status;
       if (reply.status != 204) {  // moved, not copied: a list of 10,000 is 11 MB
         res.body = std::move(reply.body);
-        res.set_header("Content-Type", "application/json");
+        // The HTTP library compresses "application/json" only, never the type with a charset.
+        res.set_header("Content-Type",
+                       options_.compress ? "application/json" : "application/json; charset=utf-8");
       }
       for (const auto& [k, v] : reply.headers) res.set_header(k, v);
     }

@@ -30,6 +30,9 @@ struct ApiOptions {
   // When set, every GET of a space's deployment list answers with these bytes, whatever the space
   // holds: benchmarks serve a list answer of their own making.
   std::optional<std::string> listBody;
+  // False: answers go out uncompressed even to a client that accepts compressed ones (the HTTP
+  // library picks brotli at its slowest setting, seconds for a list of 10,000).
+  bool compress = true;
 };
 
 // One answer: status, JSON body (empty for none) and extra headers.

@@ -48,6 +48,7 @@ std::string usage() {
          "  --log                  one line per request on standard error\n"
          "  --journal FILE         append every request served (method, target, body, status) to FILE\n"
          "  --list-body FILE       answer every list request with the bytes of FILE (for benchmarks)\n"
+         "  --no-compression       never compress answers, whatever the client accepts\n"
          "  --help                 this text\n";
 }
 
@@ -112,6 +113,8 @@ std::optional<SimOptions> parseOptions(int argc, char** argv, std::string& error
     const std::string arg = argv[i];
     if (arg == "--http") {
       o.https = false;
+    } else if (arg == "--no-compression") {
+      o.api.compress = false;
     } else if (arg == "--log") {
       o.api.log = true;
     } else if (arg == "--help" || arg == "-h") {
