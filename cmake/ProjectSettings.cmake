@@ -24,10 +24,23 @@ if(KORVANE_SANITIZE_THREAD)
 endif()
 
 # korvane_library(NAME folder SOURCES ... DEPS ...): one library per source folder.
+# A library of a folder under src/ shows only that folder: its include directory is a folder of the
+# build tree that holds one link, <folder> -> src/<folder>. Whoever links it sees "<folder>/..." and
+# the folders of what it links in turn, nothing else, so including a header of a library one does not
+# link fails to build.
 function(korvane_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  cmake_path(GET CMAKE_CURRENT_SOURCE_DIR PARENT_PATH parent)
+  if(parent STREQUAL "${PROJECT_SOURCE_DIR}/src")
+    cmake_path(GET CMAKE_CURRENT_SOURCE_DIR FILENAME folder)
+    set(view ${PROJECT_BINARY_DIR}/include/${folder})
+    if(NOT IS_SYMLINK ${view}/${folder})
+      file(MAKE_DIRECTORY ${view})
+      file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${view}/${folder} SYMBOLIC)
+    endif()
+    target_include_directories(${name} PUBLIC ${view})
+  endif()
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE korvane_settings ${ARG_PRIVATE_DEPS})
 endfunction()
 
@@ -45,7 +58,8 @@ function(korvane_test name)
   else()
     add_executable(${name} ${ARG_SOURCES})
   endif()
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  # Tests see the folders of the libraries they link (see korvane_library) and tests/.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE korvane_settings ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     KORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
