@@ -138,7 +138,7 @@ fi
 if perf record -q -o "$work/probe.data" true >/dev/null 2>&1; then
   printf '#!/bin/sh\nexec perf record -q -F 20000 -g -o %s %s "$@"\n' "$work/perf.data" "$plugin" >"$wrapper"
   for _ in 1 2 3; do "$host" run "$wrapper" korvane-list >/dev/null 2>&1; done  # the last one counts
-  perf report -i "$work/perf.data" --children --stdio --no-demangle -g none --percent-limit 0.5 \
+  perf report -i "$work/perf.data" --children --stdio -g none --percent-limit 0.5 \
     --sort symbol 2>/dev/null >"$work/report" || true
   echo
   echo "where korvane-list spends its time (perf, inclusive share of the samples of one run):"
@@ -147,15 +147,14 @@ if perf record -q -o "$work/probe.data" true >/dev/null 2>&1; then
     p=$({ grep -E "$2" "$work/report" || true; } | awk '{ gsub("%", "", $1); if ($1 + 0 > m) m = $1 + 0 } END { printf "%.1f", m }')
     printf '  %-46s %5s%%\n' "$1" "$p"
   }
-  share "loading and starting (dynamic linker)" '_dl_start_user|_dl_start$|dl_main'
-  share "the HTTPS exchange (curl_easy_perform)" 'curl_easy_perform'
-  share "  of it, TLS reads (SSL_read)" 'SSL_read$|ssl3_read_bytes'
-  share "checking the whole document (simdjson)" 'validat|minify|stage1'
-  share "decoding the summaries" 'decodeDeploySummaries'
+  share "page faults (memory touched the first time)" 'exc_page_fault '
+  share "copying memory (memmove)" '__memmove'
+  share "TLS reads (SSL_read)" 'SSL_read '
+  share "checking the whole document (simdjson DOM)" 'json::.*validate'
+  share "decoding the summaries (simdjson on demand)" 'json::decodeRoot'
   share "building and writing the table" 'PrintDeploySummaryTable'
-  share "  of it, the time-remaining texts" 'GetTimeRemainingMessage2'
-  share "  of it, laying out the table (Table::Print)" 'Table5Print'
-  share "writing to standard output (write)" '__GI___libc_write|__libc_write|ksys_write'
+  share "  of it, laying out the table (Table::Print)" 'ui::Table::Print'
+  share "writing to standard output (write)" 'ksys_write'
   echo "  (perf samples: $(perf report -i "$work/perf.data" --stdio 2>/dev/null | sed -n 's/^# Samples: \([^ ]*\).*/\1/p' | head -1))"
 fi
 echo
