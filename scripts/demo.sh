@@ -4,7 +4,6 @@
 # emulator the way a user would: service information, a manual deployment taken phase by phase, an
 # automatic one watched with check-phase, pause and resume, a rollback and deletes. Every command is
 # printed before it runs; the demo ends with status 0 only if every step did what it should.
-# Commands still being built ("not available yet") are reported as skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,60 +21,18 @@ speed=60                      # one minute of service time per second
 org_guid=0c1a5e2d-8f3b-4b8e-9d4e-2f6a1c0d7b11
 space_guid=5d3f9a12-64c0-4f0e-a7b2-9e81c3d4f520
 
-work=$(mktemp -d)
-sim_pid=
-cleanup() {
-  if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. scripts/lib/sim.sh
+sim_workdir
 trap 'exit 130' INT TERM
 
-# The service, on a free port; its first line names the address.
-"$sim" --speed "$speed" --cert-dir "$work/certs" --rollback-seconds 30 --space-name dev --org demo-org \
-  >"$work/sim.out" 2>"$work/sim.err" &
-sim_pid=$!
-url=
-for _ in $(seq 100); do
-  url=$(sed -n 's/^listening on //p' "$work/sim.out" | head -1)
-  [ -n "$url" ] && break
-  kill -0 "$sim_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$url" ]; then
-  echo "korvane-sim did not start:" >&2
-  cat "$work/sim.err" >&2
-  exit 1
-fi
-
-# The host CLI's configuration, where and as cf writes it after `cf login`: the API target, a bearer
-# token (a JWT naming the user; the local service checks no signature), the target org and space.
-b64url() { printf '%s' "$1" | base64 -w0 | tr '+/' '-_' | tr -d '='; }
-token="bearer $(b64url '{"alg":"HS256","typ":"JWT"}').$(b64url '{"user_name":"demo-user"}').$(b64url demo)"
-mkdir -p "$work/cf/.cf"
-cat >"$work/cf/.cf/config.json" <<EOF
-{
-  "ConfigVersion": 4,
-  "Target": "https://api.example.test",
-  "AccessToken": "$token",
-  "OrganizationFields": {"GUID": "$org_guid", "Name": "demo-org"},
-  "SpaceFields": {"GUID": "$space_guid", "Name": "dev"},
-  "Locale": ""
-}
-EOF
-export CF_HOME="$work/cf"
-export SSL_CERT_FILE="$work/certs/ca.pem"
-export CF_KORVANE_ENDPOINT="$url"
+# The service, on a free port, and the host CLI's login as `cf login` writes it.
+sim_start "$sim" --speed "$speed" --rollback-seconds 30 --space-name dev --org demo-org
+sim_login demo-user "$org_guid" demo-org "$space_guid" dev
 
 bold=; plain=
 if [ -t 1 ]; then bold=$'\e[1m'; plain=$'\e[0m'; fi
 failures=0
-skipped=0
 steps=0
-last_skipped=false
 
 say() { printf '\n%s== %s ==%s\n' "$bold" "$*" "$plain"; }
 
@@ -85,7 +42,6 @@ step() {
   local want=$1 word=$2
   shift 3
   steps=$((steps + 1))
-  last_skipped=false
   printf '\n%s$ cf' "$bold"
   printf ' %q' "$@"
   printf '%s\n' "$plain"
@@ -95,12 +51,9 @@ step() {
   local text
   text=$(sed 's/\x1b\[[0-9;]*m//g' "$work/step.out")
   if grep -q "not available yet" <<<"$text"; then
-    echo "  -> skipped (not built yet)"
-    skipped=$((skipped + 1))
-    last_skipped=true
-    return 0
-  fi
-  if [ "$status" != "$want" ]; then
+    echo "  -> FAILED: every command must run"
+    failures=$((failures + 1))
+  elif [ "$status" != "$want" ]; then
     echo "  -> FAILED: exit status $status, expected $want"
     failures=$((failures + 1))
   elif [ -n "$word" ] && ! grep -qF -- "$word" <<<"$text"; then
@@ -111,19 +64,9 @@ step() {
   fi
 }
 
-# shown STEP_ARGS...: a step of korvane-list or korvane-show. Both are built, so a "not available yet"
-# from them is a failure, never a skip.
-shown() {
-  step "$@"
-  if grep -q "not available yet" "$work/step.out"; then
-    echo "  -> FAILED: korvane-$4 must run"
-    failures=$((failures + 1))
-  fi
-}
-
 # The service's own view of a deployment, straight from its REST interface.
 record() {
-  curl -sS --cacert "$SSL_CERT_FILE" -H "Authorization: bearer demo-token" \
+  curl -sS --cacert "$SSL_CERT_FILE" -H "Authorization: $token" \
     "$url/v1/$space_guid/update/$1/"
 }
 
@@ -151,24 +94,24 @@ say "A manual deployment, taken phase by phase"
 step 0 "Created deployment" -- korvane-create web-v1 web-v2 --label demo-manual --manual \
   --rampup 120s --test 300s --rampdown 120s --description demo
 expect demo-manual '"current_phase":0' "demo-manual waits in phase Initial"
-shown 0 "demo-manual" -- korvane-list
-shown 0 "phase: initial" -- korvane-show demo-manual
+step 0 "demo-manual" -- korvane-list
+step 0 "phase: initial" -- korvane-show demo-manual
 step 0 "OK" -- korvane-advance demo-manual
 expect demo-manual '"current_phase":1' "demo-manual is in Rampup"
 wait_service 3 "Rampup lasts 2 minutes of service time"
-shown 0 "rampup duration: completed in 2m" -- korvane-show demo-manual
+step 0 "rampup duration: completed in 2m" -- korvane-show demo-manual
 step 0 "OK" -- korvane-advance demo-manual
 expect demo-manual '"current_phase":2' "demo-manual is in Test"
-shown 0 "demo-manual" -- korvane-list
+step 0 "demo-manual" -- korvane-list
 step 0 "OK" -- korvane-advance demo-manual --force
 expect demo-manual '"current_phase":3' "demo-manual is in Rampdown (Test ended early)"
 wait_service 3 "Rampdown lasts 2 minutes of service time"
 step 0 "OK" -- korvane-advance demo-manual
 expect demo-manual '"status":"COMPLETED"' "demo-manual is completed"
-shown 0 "status: completed" -- korvane-show demo-manual
-shown 0 "No deployments found" -- korvane-list --all=false
-shown 0 "$(record demo-manual | grep -o '"_id":"[^"]*"' | cut -d'"' -f4)" -- korvane-list -q
-shown 1 "FAILED" -- korvane-show no-such-deployment
+step 0 "status: completed" -- korvane-show demo-manual
+step 0 "No deployments found" -- korvane-list --all=false
+step 0 "$(record demo-manual | grep -o '"_id":"[^"]*"' | cut -d'"' -f4)" -- korvane-list -q
+step 1 "FAILED" -- korvane-show no-such-deployment
 step 0 "completed" -- korvane-check-status demo-manual --status completed
 
 say "An automatic deployment, watched until it reaches Test (Rampup 5m, Test 30m of service time)"
@@ -193,7 +136,7 @@ step 1 "FAILED" -- korvane-delete demo-extra
 step 0 "Successfully deleted deployment (demo-extra)" -- korvane-delete demo-extra --force
 step 0 "OK" -- korvane-delete demo-auto
 step 0 "OK" -- korvane-delete demo-manual
-shown 0 "No deployments found" -- korvane-list
+step 0 "No deployments found" -- korvane-list
 
-printf '\n%s%d steps, %d skipped (not built yet), %d failed%s\n' "$bold" "$steps" "$skipped" "$failures" "$plain"
+printf '\n%s%d steps, %d failed%s\n' "$bold" "$steps" "$failures" "$plain"
 [ "$failures" -eq 0 ]

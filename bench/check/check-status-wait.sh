@@ -12,38 +12,11 @@ plugin=$2
 sim=$3
 wait=${4:-60s}
 
-work=$(mktemp -d)
-sim_pid=
-cleanup() {
-  if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$sim" --cert-dir "$work/certs" >"$work/sim.out" 2>"$work/sim.err" &
-sim_pid=$!
-url=
-for _ in $(seq 100); do
-  url=$(sed -n 's/^listening on //p' "$work/sim.out" | head -1)
-  [ -n "$url" ] && break
-  sleep 0.1
-done
-[ -n "$url" ] || { echo "korvane-sim did not start" >&2; cat "$work/sim.err" >&2; exit 1; }
-
-# The login as cf writes it; the local service checks no signature.
-b64url() { printf '%s' "$1" | base64 -w0 | tr '+/' '-_' | tr -d '='; }
-token="bearer $(b64url '{"alg":"HS256","typ":"JWT"}').$(b64url '{"user_name":"bench"}').$(b64url sig)"
+. "$(dirname "$0")/../../scripts/lib/sim.sh"
+sim_workdir
+sim_start "$sim"
 space=bench-space
-mkdir -p "$work/cf/.cf"
-cat >"$work/cf/.cf/config.json" <<JSON
-{"ConfigVersion": 4, "Target": "https://api.example.test", "AccessToken": "$token",
- "OrganizationFields": {"GUID": "bench-org", "Name": "bench-org"},
- "SpaceFields": {"GUID": "$space", "Name": "bench"}, "Locale": ""}
-JSON
-export CF_HOME="$work/cf" SSL_CERT_FILE="$work/certs/ca.pem" CF_KORVANE_ENDPOINT="$url"
+sim_login bench bench-org bench-org "$space" bench
 unset CF_TRACE
 
 # A manual deployment: it stays in progress for as long as nobody advances it.

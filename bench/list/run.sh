@@ -33,37 +33,17 @@ if ! command -v jq >/dev/null 2>&1; then
 fi
 command -v hyperfine >/dev/null || { echo "hyperfine is missing (bash scripts/install-deps.sh)" >&2; exit 1; }
 
-work=$(mktemp -d)
-sim_pid=
-cleanup() {
-  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. scripts/lib/sim.sh
+sim_workdir
 
 "$writer" --write "$work/list.json" "$count"
 # Uncompressed, as curl -s asks: the service's brotli would cost seconds of its own time per answer.
-"$sim" --list-body "$work/list.json" --no-compression --cert-dir "$work/certs" >"$work/sim.out" 2>"$work/sim.err" &
-sim_pid=$!
-url=
-for _ in $(seq 200); do
-  url=$(sed -n 's/^listening on //p' "$work/sim.out" | head -1)
-  [ -n "$url" ] && break
-  sleep 0.05
-done
-[ -n "$url" ] || { echo "korvane-sim did not start:" >&2; cat "$work/sim.err" >&2; exit 1; }
+sim_start "$sim" --list-body "$work/list.json" --no-compression
 
 # The login as cf keeps it; the service checks no signature.
 space=7e6d5c4b-3a29-4817-9f6e-5d4c3b2a1908
-b64url() { printf '%s' "$1" | base64 -w0 | tr '+/' '-_' | tr -d '='; }
-token="bearer $(b64url '{"alg":"HS256","typ":"JWT"}').$(b64url '{"user_name":"bench"}').$(b64url bench)"
-mkdir -p "$work/cf/.cf"
-cat >"$work/cf/.cf/config.json" <<EOF
-{"ConfigVersion": 4, "Target": "https://api.example.test", "AccessToken": "$token",
- "OrganizationFields": {"GUID": "0b7a3c2e-9d41-4f7e-8a55-6c1d2e3f4a5b", "Name": "retail-org"},
- "SpaceFields": {"GUID": "$space", "Name": "production"}, "Locale": ""}
-EOF
-export CF_HOME=$work/cf SSL_CERT_FILE=$work/certs/ca.pem CF_KORVANE_ENDPOINT=$url CF_COLOR=false LANG=
+sim_login bench 0b7a3c2e-9d41-4f7e-8a55-6c1d2e3f4a5b retail-org "$space" production
+export CF_COLOR=false LANG=
 unset CF_TRACE LC_ALL
 list_url=$url/v1/$space/update/
 curl_cmd="curl -s --cacert $SSL_CERT_FILE -H 'Authorization: $token' $list_url"

@@ -14,13 +14,8 @@ count=10000
 space=bench-space
 [ -x "$sim" ] || { echo "no korvane-sim at $sim (build it with: cmake --build --preset release --target korvane-sim)" >&2; exit 1; }
 
-work=$(mktemp -d)
-sim_pid=
-cleanup() {
-  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. scripts/lib/sim.sh
+sim_workdir
 
 # Starts the service with the given flags; sets url and sim_pid.
 start_sim() {
