@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "e2e/change_steps.h"
 #include "e2e/plugin_host.h"
 #include "e2e/sim_process.h"
+#include "json/writer.h"
 
 namespace korvane::testing {
 namespace {
@@ -45,21 +45,9 @@ struct Kept {
 };
 
 std::string jsonText(const std::string& s) {
-  std::string out = "\"";
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", u);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
+  std::string out;
+  json::appendQuoted(out, s);
+  return out;
 }
 
 std::string jsonTexts(const std::vector<std::string>& items) {
