@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 
+#include "base/ascii.h"
 #include "json/reader.h"
 #include "service/curl_library.h"
 #include "service/trust_store.h"
@@ -106,13 +107,7 @@ int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* user)
 
 // "GET" -> "Get", the operation word of the client's error texts.
 std::string operationWord(std::string_view method) {
-  std::string op(method);
-  for (std::size_t i = 1; i < op.size(); ++i) {
-    if (op[i] >= 'A' && op[i] <= 'Z') {
-      op[i] = static_cast<char>(op[i] - 'A' + 'a');
-    }
-  }
-  return op;
+  return method.empty() ? std::string() : method.front() + asciiLower(method.substr(1));
 }
 
 std::string trimmed(std::string_view s) {
@@ -124,15 +119,7 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(b, e - b + 1));
 }
 
-bool isHttps(std::string_view url) {
-  constexpr std::string_view scheme = "https:";
-  if (url.size() < scheme.size()) return false;
-  for (std::size_t i = 0; i < scheme.size(); ++i) {
-    const char c = url[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != scheme[i]) return false;
-  }
-  return true;
-}
+bool isHttps(std::string_view url) { return startsWithIgnoringCase(url, "https:"); }
 
 const char* envOrNull(const char* name) {
   const char* v = std::getenv(name);
