@@ -94,7 +94,8 @@ MaybeError rollback(MultiCmd& cmd) {
   }
   // An answer the client did not follow (a redirect without a target, say) is no acceptance.
   if (aborted.value.StatusCode >= 300) {
-    return Error(i18n::T("Error rolling back deployment ({{.Id}})\n", {{"Id", DeploymentIdText(found.value)}}));
+    return Error(
+        i18n::T("Error rolling back deployment ({{.Id}})\n", {{"Id", DeploymentIdText(found.value)}}));
   }
 
   sayActionLine(cmd, "Rolling back deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...", labelOrId);

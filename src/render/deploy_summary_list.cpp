@@ -28,7 +28,8 @@ void PrintDeploySummaryTable(ui::UI& ui, const std::vector<const model::DeploySu
                                  SummarySizeIndicator(summary->GroupB);
     table.Add({ui::Printable(summary->Label), ui::EntityNameColor(ui::Printable(summary->Id)),
                ColoredDeploySummaryStatus(*summary), std::move(startGroup), std::move(successorGroup),
-               PhaseLabel(*summary), std::move(timeRemaining), ui::Printable(joinTexts(summary->Routes, ","))});
+               PhaseLabel(*summary), std::move(timeRemaining),
+               ui::Printable(joinTexts(summary->Routes, ","))});
   }
   table.Print();
 }

@@ -16,7 +16,8 @@ using testing::ChildResult;
 using testing::runInChild;
 
 const std::string kAnswer =
-    "HTTP/1.1 500 Internal Server Error\r\nX-Note: \xC2\x9B" "2J\r\n\r\n{\"message\":\"nope \x1b]0;pwned\x07\"}";
+    "HTTP/1.1 500 Internal Server Error\r\nX-Note: \xC2\x9B"
+    "2J\r\n\r\n{\"message\":\"nope \x1b]0;pwned\x07\"}";
 
 TEST(Trace, AnAnswerIsShownWithVisibleEscapesOnlyOnStandardOutput) {
   const ChildResult shown = runInChild([] {

@@ -25,7 +25,8 @@ TEST(TracedWait, APollAnsweredAfterTheDeadlineLeavesNoTrace) {
       sim, createBody("0", "0", "0",
                       R"("description":"","label":"web","group_A":"web-v1","group_B":"web-v2",)"
                       R"("algorithm":"rb","autotransition":false)"));
-  const ChildResult r = host.run({"korvane-check-phase", "web", "-p", "test", "-w", "12s"}, {"CF_TRACE=true"});
+  const ChildResult r =
+      host.run({"korvane-check-phase", "web", "-p", "test", "-w", "12s"}, {"CF_TRACE=true"});
   EXPECT_EQ(r.status, 1) << r.err;
   const std::string waiting =
       "Waiting 12s for deployment (" + id + ") to transition from current phase (Initial) to phase (Test)\n";

@@ -53,8 +53,8 @@ TEST(VisibleText, AnUnexpectedPageWithControls) {
   PluginHost host(sim);
   const ChildResult r = host.run({"korvane-list"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, indicator("list") + "FAILED\nUnexpected response using service endpoint (" + sim.endpoint() +
-                       "), error code = 503, message = <html>\\x0a<title>" + kShown +
+  EXPECT_EQ(r.out, indicator("list") + "FAILED\nUnexpected response using service endpoint (" +
+                       sim.endpoint() + "), error code = 503, message = <html>\\x0a<title>" + kShown +
                        "</title>\\x0a</html> (headers = Keep-Alive: timeout=5, max=5)\n");
 
   // Traced on standard output the page keeps its lines, never its controls; a trace file keeps it all.
@@ -85,8 +85,8 @@ TEST(VisibleText, APollErrorWithControls) {
   const std::string id = createDirectly(sim, kWeb);
   const ChildResult r = host.run({"korvane-check-status", "web", "-s", "completed", "-w", "1m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, indicator("check-status") + "in_progress\nFAILED\nError checking status for deployment (web): " +
-                       kShown + "\n");
+  EXPECT_EQ(r.out, indicator("check-status") +
+                       "in_progress\nFAILED\nError checking status for deployment (web): " + kShown + "\n");
 }
 
 }  // namespace
