@@ -16,6 +16,9 @@ fi
 # The linux arm64 plug-in: Debian's cross compiler, zlib and the libcurl headers for arm64 through
 # multiarch, and user-mode emulation to run it in the tests (with the arm64 libcurl it loads).
 packages+=(g++-aarch64-linux-gnu qemu-user-static zlib1g-dev:arm64 libcurl4-openssl-dev:arm64)
+# The self-contained local service links brotli's static archives; scripts/fetch-*.sh unpack Debian
+# source packages with Debian's patches.
+packages+=(libbrotli-dev dpkg-dev xz-utils)
 add_arch=()
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   add_arch=(dpkg --add-architecture arm64)
