@@ -17,8 +17,8 @@ fi
 # multiarch, and user-mode emulation to run it in the tests (with the arm64 libcurl it loads).
 packages+=(g++-aarch64-linux-gnu qemu-user-static zlib1g-dev:arm64 libcurl4-openssl-dev:arm64)
 # The self-contained local service links brotli's static archives; scripts/fetch-*.sh unpack Debian
-# source packages with Debian's patches.
-packages+=(libbrotli-dev dpkg-dev xz-utils)
+# source packages with Debian's patches; scripts/test.sh compiles the packaged files once (ccache).
+packages+=(libbrotli-dev dpkg-dev xz-utils ccache)
 add_arch=()
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   add_arch=(dpkg --add-architecture arm64)

@@ -11,6 +11,11 @@ bash scripts/install-deps.sh
 bash scripts/fetch-simdjson.sh
 bash scripts/fetch-httplib.sh
 jobs=$(nproc)
+# The package build compiles the plug-in and the local service with the release build's flags: the
+# compiler cache serves them from the release build (paths taken relative to each build folder).
+export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
+export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 for preset in dev tsan release; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
