@@ -29,25 +29,25 @@ std::string arm64Runner(const std::string& file, const TempDir& dir) {
   return runner;
 }
 
+// What the JSON decoder reports, from the exception it caught, for the service's truncated answer.
+constexpr const char* kDecodingError = "unexpected end of JSON input\n";
+
 void expectErrorsCaughtOnWorkerThreads(const std::string& plugin) {
-  {
-    SimProcess sim({"--fault", "malformed-body", "--fault-path", "^GET "});
-    PluginHost host(sim);
-    host.setPlugin(plugin);
-    const ChildResult r = host.run({"korvane-show", "web"});
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE(r.out.find("FAILED\n"), std::string::npos) << r.out;
-  }
+  // Every answer about the deployment but the first is cut short.
   SimProcess sim({"--fault", "malformed-body", "--fault-path", "^GET .*/update/web/$", "--fault-skip", "1"});
   PluginHost host(sim);
   host.setPlugin(plugin);
   createDirectly(sim, createBody("0", "0", "0",
                                  R"("description":"","label":"web","group_A":"web-v1","group_B":"web-v2",)"
                                  R"("algorithm":"rb","autotransition":false)"));
-  const ChildResult r = host.run({"korvane-check-phase", "web", "-p", "test", "-w", "1h"});
-  EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_NE(r.out.find("FAILED\nError checking phase for deployment (web): "), std::string::npos) << r.out;
+  const ChildResult waiting = host.run({"korvane-check-phase", "web", "-p", "test", "-w", "1h"});
+  EXPECT_EQ(waiting.status, 1) << waiting.out << waiting.err;
+  EXPECT_NE(waiting.out.find(kDecodingError), std::string::npos) << waiting.out;
   EXPECT_EQ(takeServed(sim).size(), 2u);
+
+  const ChildResult worker = host.run({"korvane-show", "web"});
+  EXPECT_EQ(worker.status, 1) << worker.out << worker.err;
+  EXPECT_NE(worker.out.find(kDecodingError), std::string::npos) << worker.out;
 }
 
 }  // namespace korvane::testing

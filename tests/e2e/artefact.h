@@ -23,7 +23,7 @@ std::string arm64Runner(const std::string& file, const TempDir& dir);
 
 // Makes the plug-in throw and catch on each of its other threads, through the host emulator against
 // the local service: korvane-show reading a malformed answer on the command's worker thread, and
-// korvane-check-phase reading one on the waiting worker (its second poll, 10 seconds in). An
+// korvane-check-phase reading one on the waiting worker (its first poll, 10 seconds in). An
 // unwinder that cannot find its tables ends the program with an abort instead of the error.
 void expectErrorsCaughtOnWorkerThreads(const std::string& plugin);
 

@@ -6,6 +6,8 @@
 #include <gnu/libc-version.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <set>
@@ -91,8 +93,8 @@ TEST_P(EachReleaseFile, ExportsNoSymbolOfItsOwn) {
 INSTANTIATE_TEST_SUITE_P(Dist, EachReleaseFile,
                          ::testing::Values(ReleaseFile{kLinux64, kX86_64}, ReleaseFile{kLinuxArm64, kAarch64},
                                            ReleaseFile{kSimLinux64, kX86_64}),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
+                         [](const auto& testParam) {
+                           std::string name = testParam.param.name;
                            std::replace(name.begin(), name.end(), '-', '_');
                            return name;
                          });
