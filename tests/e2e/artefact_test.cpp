@@ -34,6 +34,9 @@ struct ReleaseFile {
   std::set<std::string> cLibrary;  // the shared libraries it may need: those of every glibc system
 };
 
+// Test names show the file's name, not the record's bytes.
+void PrintTo(const ReleaseFile& file, std::ostream* os) { *os << file.name; }
+
 const std::set<std::string> kX86_64 = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2"};
 const std::set<std::string> kAarch64 = {"libc.so.6", "libm.so.6", "ld-linux-aarch64.so.1"};
 
