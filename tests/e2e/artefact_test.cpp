@@ -64,8 +64,8 @@ TEST_F(ReleaseArtefact, AnnouncesItselfAndRunsACommandAgainstTheService) {
   host.setPlugin(artefact_);
   const ChildResult r = host.run({"korvane-service-info"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(afterFirstLine(r.out), "OK\n\nservice endpoint: " + sim.endpoint() +
-                                       "\nserver version: 7.7.7\nbackends:\n   local\n");
+  EXPECT_EQ(afterFirstLine(r.out), "OK\n\nservice endpoint: " + sim.endpoint() + "\nserver version: 7.7.7\nUI endpoint: " +
+                                       sim.endpoint() + "/ui/\nbackends:\n   local\n");
 }
 
 // This test program is linked like the artefact (static runtime, the unwinder's object lookup

@@ -36,8 +36,9 @@ std::string afterPrefix(const std::string& line, const std::string& prefix) {
 }  // namespace
 
 SimProcess::SimProcess(std::vector<std::string> extraArgs) {
+  // The service expects the token of the plug-in's login (the JWT after "bearer ").
   std::vector<std::string> args = {kSimPath, "--port", "0", "--cert-dir", dir_.file("certs"), "--journal",
-                                   dir_.file("journal")};
+                                   dir_.file("journal"), "--token", std::string(kAccessToken).substr(7)};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
