@@ -350,7 +350,7 @@ TEST_F(SimApi, ReportedTimesAreShiftedToTheClientsClock) {
 }
 
 TEST_F(SimApi, ControlsFailADeploymentInAPhase) {
-  create("web", true);  // Rampup until 300 s, then Test
+  const std::string id = create("web", true);  // Rampup until 300 s, then Test
   auto fail = [&](const std::string& body) { return call("POST", "/control/fail", body); };
   const Reply now = fail(R"({"deployment":"web","phase":"test","message":"smoke tests failed"})");
   ASSERT_EQ(now.status, 200) << now.body;
@@ -375,7 +375,7 @@ TEST_F(SimApi, ControlsFailADeploymentInAPhase) {
   };
   for (const Case& c : {Case{R"({"deployment":"web"})", 400}, Case{R"({"deployment":"x","phase":"final"})", 400},
                         Case{R"({"phase":"test"})", 400}, Case{"[1]", 400},
-                        Case{R"({"deployment":"web","phase":"rampdown"})", 409}}) {
+                        Case{R"({"deployment":")" + id + R"(","phase":"rampdown"})", 409}}) {  // failed already
     SCOPED_TRACE(c.body);
     EXPECT_EQ(fail(c.body).status, c.status);
   }

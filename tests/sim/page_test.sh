@@ -27,11 +27,13 @@ url=$CF_KORVANE_ENDPOINT
 create() {  # create SPACE BODY
   curl -sSf -o /dev/null -H "Authorization: bearer $KORVANE_SIM_TOKEN" -d "$2" "$url/v1/$1/update/"
 }
-phases='"phases":[{"id":1,"desired_duration":120},{"id":2,"desired_duration":600},{"id":3,"desired_duration":120}]'
+phases='"phases":[{"id":1,"desired_duration":120},{"id":2,"desired_duration":900},{"id":3,"desired_duration":120}]'
 create space-1 "{$phases,\"label\":\"checkout\",\"group_A\":\"checkout-v1\",\"group_B\":\"checkout-v2\",\"description\":\"nightly\"}"
 create space-1 "{$phases,\"label\":\"<img src=x onerror=alert(1)>\",\"group_A\":\"cart-v1\",\"group_B\":\"cart-v2\",\"autotransition\":false}"
 create space-2 "{$phases,\"label\":\"search\",\"group_A\":\"search-v1\",\"group_B\":\"search-v2\"}"
 sleep 3  # three minutes of service time: the automatic ones are in Test
+# Held, the page shows the same moment to both browser runs.
+curl -sSf -o /dev/null -H "Authorization: bearer $KORVANE_SIM_TOKEN" -d '{"action":"hold"}' "$url/control/clock"
 
 # browse ARGS...: chromium with a fresh profile, nothing fetched but the page; gives the script
 # virtual time to fetch the state and draw.
@@ -60,7 +62,7 @@ check "a label with markup is shown as text" grep -qF '<div class="name">&lt;img
 check "no element came from service text" bash -c "! grep -q '<img' '$work/dom.html'"
 check "Rampup's bar is full" grep -qE 'data-phase="Rampup">.{0,200}class="fill" style="width: 100%;"' "$work/dom.html"
 check "Test's bar is filling" grep -qE 'class="phase active" data-phase="Test">.{0,200}class="fill" style="width: ([1-9]|[1-9][0-9])%;"' "$work/dom.html"
-check "the service time is shown" grep -qE '<span id="service-time">[0-9]{4}-[0-9]{2}-[0-9]{2}T' "$work/dom.html"
+check "the service time is shown, held" grep -qE '<span id="service-time">[0-9]{4}-[0-9]{2}-[0-9]{2}T[^<]*</span> <span id="held">clock held</span>' "$work/dom.html"
 check "the screenshot was written" test -s "$screenshot"
 if [ "$failed" != 0 ]; then
   echo "--- page after its script ran"

@@ -282,12 +282,13 @@ std::string base64urlDecode(std::string text) {
   for (char& c : text) c = c == '-' ? '+' : c == '_' ? '/' : c;
   while (text.size() % 4) text += '=';
   std::string out;
-  int bits = 0, value = 0;
+  int bits = 0;
+  unsigned value = 0;
   for (char c : text) {
     const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     const char* p = c == '=' ? nullptr : std::strchr(digits, c);
     if (!p) break;
-    value = value * 64 + static_cast<int>(p - digits);
+    value = ((value << 6) | static_cast<unsigned>(p - digits)) & 0xffffu;
     bits += 6;
     if (bits >= 8) {
       bits -= 8;
@@ -483,16 +484,16 @@ TEST(SimProcess, AtSpeedTimesFollowTheClientsClockAndARestartResumes) {
     SimProcess sim(args);
     httplib::Client client("127.0.0.1", sim.port(sim.line()));
     std::this_thread::sleep_for(std::chrono::seconds(1));  // service time runs ahead of the wall clock
+    const double posted = wallNow();
     ASSERT_EQ(client.Post("/v1/sp/update/", kAuth,
                           R"({"phases":[{"id":1,"desired_duration":3000},{"id":2,"desired_duration":60},)"
                           R"({"id":3,"desired_duration":60}],"label":"web","group_A":"a","group_B":"b"})",
                           "application/json")
                   ->status,
               201);
-    const double started = wallNow();
     before = rampupSeconds(client);
-    EXPECT_GE(before, -1.0);  // not in the future
-    EXPECT_LE(before, (wallNow() - started) * 60 + 2);
+    EXPECT_GE(before, 0.0);  // not in the future
+    EXPECT_LE(before, (wallNow() - posted) * 60 + 0.1);
     EXPECT_EQ(sim.stop(), 0);
   }
   const double stopped = wallNow();
@@ -507,15 +508,16 @@ TEST(SimProcess, AtSpeedTimesFollowTheClientsClockAndARestartResumes) {
 
 TEST(SimProcess, InTheBackgroundItHandsOverAndStopsOnTerm) {
   korvane::testing::TempDir dir;
-  const auto r = korvane::testing::runProgram(
-      {kSim, "--background", "--http", "--env-file", dir.file("env"), "--state", dir.file("state.json")});
+  const auto r = korvane::testing::runProgram({kSim, "--background", "--env-file", dir.file("env")});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("listening on http://127.0.0.1:", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("listening on https://127.0.0.1:", 0), 0u) << r.out;
   const auto vars = sourced(dir.file("env"));
   const pid_t pid = std::stoi(vars.at("KORVANE_SIM_PID"));
   EXPECT_NE(r.out.find("pid: " + vars.at("KORVANE_SIM_PID") + "\n"), std::string::npos) << r.out;
   const std::string endpoint = vars.at("CF_KORVANE_ENDPOINT");
-  httplib::Client client("127.0.0.1", std::stoi(endpoint.substr(endpoint.rfind(':') + 1)));
+  httplib::SSLClient client("127.0.0.1", std::stoi(endpoint.substr(endpoint.rfind(':') + 1)));
+  client.set_ca_cert_path(vars.at("SSL_CERT_FILE").c_str());
+  client.enable_server_certificate_verification(true);
   auto res = client.Get("/v1/info/", {{"Authorization", "bearer " + vars.at("KORVANE_SIM_TOKEN")}});
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
@@ -526,7 +528,8 @@ TEST(SimProcess, InTheBackgroundItHandsOverAndStopsOnTerm) {
     if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_TRUE(gone);
-  EXPECT_TRUE(std::filesystem::exists(dir.file("state.json")));  // saved on the way out
+  // It went the clean way out: the certificate folder it made for itself is gone too.
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(vars.at("SSL_CERT_FILE")).parent_path()));
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ th { font-weight: 600; background: #eef1f4; }
 .status-FAILED { color: #c62828; } .status-ABORTING, .status-ABORTED { color: #8a3ab9; }
 .phases { display: flex; gap: 4px; min-width: 420px; }
 .phase { flex: 1; }
-.phase-name { font-size: 11px; color: #4a5561; display: flex; justify-content: space-between; gap: 4px; }
+.phase-name { font-size: 11px; font-weight: 600; color: #4a5561; }
+.phase-time { font-size: 11px; color: #66717d; white-space: nowrap; }
 .bar { height: 10px; background: #e3e6ea; border-radius: 3px; overflow: hidden; }
 .fill { height: 100%; background: #6aa2e6; width: 0; transition: width .8s linear; }
 .phase.done .fill { background: #43a047; }
@@ -72,9 +73,9 @@ constexpr std::string_view kJs = R"js('use strict';
       const failed = (d.status === 'FAILED' || d.status === 'ABORTING' || d.status === 'ABORTED') && i === d.current_phase;
       const box = el('div', 'phase ' + (failed ? 'failed' : p.state));
       box.dataset.phase = p.name;
-      const name = el('div', 'phase-name');
-      name.append(el('span', '', p.name), el('span', '', p.state === 'pending' ? duration(p.desired)
-                                                       : duration(p.elapsed) + ' / ' + duration(p.desired)));
+      const name = el('div', 'phase-name', p.name);
+      const time = el('div', 'phase-time', p.state === 'pending' ? duration(p.desired)
+                                                                 : duration(p.elapsed) + ' of ' + duration(p.desired));
       const bar = el('div', 'bar');
       const fill = el('div', 'fill');
       let fraction = 0;
@@ -82,7 +83,7 @@ constexpr std::string_view kJs = R"js('use strict';
       else if (p.state === 'active' && p.desired > 0) fraction = p.elapsed / p.desired;
       fill.style.width = Math.round(Math.min(1, Math.max(0, fraction)) * 100) + '%';
       bar.append(fill);
-      box.append(name, bar);
+      box.append(name, bar, time);
       phases.append(box);
     });
     return phases;
