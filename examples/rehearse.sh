@@ -36,7 +36,7 @@ stop() {
 trap stop EXIT
 
 # The two lines that start the service and point cf and the plug-in at it. One minute of service time
-# passes every second, so the pipeline's 14 minutes of phases take seconds.
+# passes every second, so the phases of the pipeline take seconds.
 "$sim" --background --speed 60 --login "$work/cf" --env-file "$work/env" ${journal:+--journal "$journal"} >/dev/null
 . "$work/env"
 

@@ -36,20 +36,20 @@ bool ScaledClock::held() {
   return held_;
 }
 
-void ScaledClock::hold() {
+void ScaledClock::setHeld(bool held) {
   std::lock_guard lock(mutex_);
   const auto steadyNow = std::chrono::steady_clock::now();
-  base_ = nowLocked(steadyNow);
+  base_ = nowLocked(steadyNow);  // service time from here on counts from this instant
   steadyBase_ = steadyNow;
-  held_ = true;
+  held_ = held;
+}
+
+void ScaledClock::hold() {
+  setHeld(true);
 }
 
 void ScaledClock::release() {
-  std::lock_guard lock(mutex_);
-  const auto steadyNow = std::chrono::steady_clock::now();
-  base_ = nowLocked(steadyNow);
-  steadyBase_ = steadyNow;
-  held_ = false;
+  setHeld(false);
 }
 
 void ScaledClock::advance(Nanos d) {

@@ -39,6 +39,7 @@ class ScaledClock final : public ServiceClock {
 
  private:
   ServiceTime nowLocked(std::chrono::steady_clock::time_point steadyNow) const;
+  void setHeld(bool held);
 
   std::mutex mutex_;
   ServiceTime base_;                                  // service time at steadyBase_
