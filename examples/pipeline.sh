@@ -38,7 +38,7 @@ roll_back() {
 }
 
 say "releasing $to in place of $from as $label"
-cf korvane-create "$from" "$to" --label "$label" --rampup 2m --test 30m --rampdown 2m \
+cf korvane-create "$from" "$to" --label "$label" --rampup 2m --test 60m --rampdown 2m \
   --description "release pipeline" || { say "FAILED: the deployment was not created"; exit 1; }
 
 cf korvane-check-phase "$label" --phase test --wait "$wait" || roll_back "Test was not reached"
