@@ -19,16 +19,15 @@ plugin=$build/src/app/korvane
 host=$build/tools/cfhost/cfhost
 sim=$build/tools/korvane-sim/korvane-sim
 speed=60                      # one minute of service time per second
-org_guid=0c1a5e2d-8f3b-4b8e-9d4e-2f6a1c0d7b11
 space_guid=5d3f9a12-64c0-4f0e-a7b2-9e81c3d4f520
 
 . scripts/lib/sim.sh
 sim_workdir
 trap 'exit 130' INT TERM
 
-# The service, on a free port, and the host CLI's login as `cf login` writes it.
-sim_start "$sim" --speed "$speed" --rollback-seconds 30 --space-name dev --org demo-org
-sim_login demo-user "$org_guid" demo-org "$space_guid" dev
+# The service, on a free port, writing the host CLI's login as `cf login` writes it.
+sim_start "$sim" --speed "$speed" --rollback-seconds 30 --space-name dev --org demo-org --user demo-user \
+  --space-guid "$space_guid"
 
 bold=; plain=
 if [ -t 1 ]; then bold=$'\e[1m'; plain=$'\e[0m'; fi

@@ -14,9 +14,8 @@ wait=${4:-60s}
 
 . "$(dirname "$0")/../../scripts/lib/sim.sh"
 sim_workdir
-sim_start "$sim"
 space=bench-space
-sim_login bench bench-org bench-org "$space" bench
+sim_start "$sim" --user bench --org bench-org --space-name bench --space-guid "$space"
 unset CF_TRACE
 
 # A manual deployment: it stays in progress for as long as nobody advances it.

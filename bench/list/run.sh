@@ -38,11 +38,10 @@ sim_workdir
 
 "$writer" --write "$work/list.json" "$count"
 # Uncompressed, as curl -s asks: the service's brotli would cost seconds of its own time per answer.
-sim_start "$sim" --list-body "$work/list.json" --no-compression
-
-# The login as cf keeps it; the service checks no signature.
+# The service writes the login as cf keeps it.
 space=7e6d5c4b-3a29-4817-9f6e-5d4c3b2a1908
-sim_login bench 0b7a3c2e-9d41-4f7e-8a55-6c1d2e3f4a5b retail-org "$space" production
+sim_start "$sim" --list-body "$work/list.json" --no-compression --user bench --org retail-org \
+  --space-name production --space-guid "$space"
 export CF_COLOR=false LANG=
 unset CF_TRACE LC_ALL
 list_url=$url/v1/$space/update/

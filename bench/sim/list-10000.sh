@@ -20,7 +20,7 @@ sim_workdir
 # Starts the service with the given flags; sets url and sim_pid.
 start_sim() {
   local started=$(date +%s%N)
-  "$sim" --seed "$count" --seed-space "$space" "$@" >"$work/out" 2>"$work/err" &
+  "$sim" --seed "$count" --seed-space "$space" --token bench "$@" >"$work/out" 2>"$work/err" &
   sim_pid=$!
   for _ in $(seq 200); do
     grep -q '^listening on ' "$work/out" 2>/dev/null && break

@@ -132,8 +132,8 @@ TEST_F(Linux64Plugin, AnnouncesTheBuildsVersionAndRunsACommandAgainstThePackaged
   host.setPlugin(plugin_);
   const ChildResult r = host.run({"korvane-service-info"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(afterFirstLine(r.out), "OK\n\nservice endpoint: " + sim.endpoint() +
-                                       "\nserver version: 7.7.7\nbackends:\n   local\n");
+  EXPECT_EQ(afterFirstLine(r.out), "OK\n\nservice endpoint: " + sim.endpoint() + "\nserver version: 7.7.7\nUI endpoint: " +
+                                       sim.endpoint() + "/ui/\nbackends:\n   local\n");
 }
 
 TEST_F(Linux64Plugin, ErrorsThrownOnWorkerThreadsAreCaught) { expectErrorsCaughtOnWorkerThreads(plugin_); }

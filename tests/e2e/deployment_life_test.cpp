@@ -80,6 +80,9 @@ TEST_F(DeploymentLife, CreateManualRorbWithAnOddLabelThenQuietly) {
                 "Phase Initial completed; waiting for a step to Rampup\n"
                 "\nCreated deployment\n");
 
+  // The service refuses a label (and a group) of an unfinished deployment: the first one goes.
+  ASSERT_EQ(sim_.request("DELETE", kUpdates + first + "/?force=true").status, 204);
+  sim_.clearRequests();
   const ChildResult quiet = host_.run({"korvane-create", "web-v1", "web-v2", "-q", "--label", "web/blue%"});
   EXPECT_EQ(quiet.status, 0) << quiet.out << quiet.err;
   const auto requests = served();
@@ -88,7 +91,7 @@ TEST_F(DeploymentLife, CreateManualRorbWithAnOddLabelThenQuietly) {
             createBody("300", "900", "300",
                        R"("description":"","label":"web/blue%","group_A":"web-v1","group_B":"web-v2",)"
                        R"("algorithm":"rb","autotransition":true)"));
-  const std::string second = idOf(record("web%2Fblue%25"));  // the newest of that label
+  const std::string second = idOf(record("web%2Fblue%25"));
   EXPECT_NE(second, first);
   EXPECT_EQ(quiet.out, second + "\n");
 }

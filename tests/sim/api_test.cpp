@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -17,15 +18,15 @@ using nlohmann::json;
 
 const ServiceTime T0 = fromEpochNanos(1'800'000'000LL * 1'000'000'000LL);
 
-std::string createBody(const std::string& label, bool automatic = false,
-                       const std::string& groupB = "web-v2") {
+std::string createBody(const std::string& label, bool automatic = false, const std::string& groupB = "web-v2",
+                       const std::string& groupA = "web-v1") {
   return json{{"phases",
                {{{"desired_duration", 300}, {"id", 1}},
                 {{"desired_duration", 900}, {"id", 2}},
                 {{"desired_duration", 300}, {"id", 3}}}},
               {"description", ""},
               {"label", label},
-              {"group_A", "web-v1"},
+              {"group_A", groupA},
               {"group_B", groupB},
               {"algorithm", "rb"},
               {"autotransition", automatic}}
@@ -40,8 +41,10 @@ class SimApi : public ::testing::Test {
              const std::string& auth = "bearer token") {
     return api.handle(method, target, auth, body);
   }
+  // Each deployment made here moves a group of its own, so none is refused for its group.
   std::string create(const std::string& label, bool automatic = false, const std::string& space = "sp") {
-    Reply r = call("POST", "/v1/" + space + "/update/", createBody(label, automatic));
+    const std::string group = "app-" + std::to_string(++groups);
+    Reply r = call("POST", "/v1/" + space + "/update/", createBody(label, automatic, group + "-next", group));
     EXPECT_EQ(r.status, 201) << r.body;
     return json::parse(r.body).at("_id").get<std::string>();
   }
@@ -49,6 +52,7 @@ class SimApi : public ::testing::Test {
   ManualClock clock;
   Store store;
   Api api;
+  int groups = 0;
 };
 
 TEST_F(SimApi, CreateAnswersTheFullRecord) {
@@ -142,7 +146,8 @@ TEST_F(SimApi, ErrorAnswers) {
 
 TEST_F(SimApi, LabelsAreFoundWithinTheirSpaceNewestFirst) {
   const std::string older = create("a/b c");
-  clock.advance(seconds(1));
+  ASSERT_EQ(call("PUT", "/v1/sp/update/" + older + "/action/abort/", R"({"from_phase":0})").status, 200);
+  clock.advance(seconds(10));  // rolled back: its label is free again
   const std::string newer = create("a/b c");
   const std::string elsewhere = create("a/b c", false, "other");
   auto idOf = [&](const std::string& target) {
@@ -227,7 +232,7 @@ TEST(SimState, SurvivesARestart) {
     Store store(clock, Environment{}, path, IdSource(1));
     Api api(store, ApiOptions{});
     ASSERT_EQ(api.handle("POST", "/v1/sp/update/", "t", createBody("man", false)).status, 201);
-    ASSERT_EQ(api.handle("POST", "/v1/sp/update/", "t", createBody("auto", true, "web-v3")).status, 201);
+    ASSERT_EQ(api.handle("POST", "/v1/sp/update/", "t", createBody("auto", true, "api-v2", "api-v1")).status, 201);
     clock.advance(seconds(200));
     ASSERT_EQ(api.handle("PUT", "/v1/sp/update/man/action/step/", "t",
                          R"({"from_phase":0,"to_phase":1,"step_type":"normal"})")
@@ -252,7 +257,7 @@ TEST(SimState, SurvivesARestart) {
   ASSERT_TRUE(man);
   EXPECT_TRUE(man->phases[1].completion.has_value());
   EXPECT_EQ(*man->phases[1].completion, T0 + seconds(500));
-  EXPECT_EQ(api.handle("POST", "/v1/sp/update/", "t", createBody("third")).status, 201);
+  EXPECT_EQ(api.handle("POST", "/v1/sp/update/", "t", createBody("third", false, "db-v2", "db-v1")).status, 201);
   EXPECT_EQ(readStateFile(path)->deployments.size(), 3u);
 }
 
@@ -281,6 +286,197 @@ TEST(SimState, DamagedFileIsReported) {
   dir.write("state.json", "{\"format\":1,");
   EXPECT_THROW(readStateFile(dir.file("state.json")), std::runtime_error);
   EXPECT_FALSE(readStateFile(dir.file("missing.json")));
+}
+
+TEST_F(SimApi, CreateRefusesWhatARealServiceRefuses) {
+  const std::string busy = create("busy", true);  // moves app-1 to app-1-next
+  auto body = [](const std::string& label, const std::string& a, const std::string& b, int test = 900) {
+    return json{{"phases",
+                 {{{"desired_duration", 300}, {"id", 1}},
+                  {{"desired_duration", test}, {"id", 2}},
+                  {{"desired_duration", 300}, {"id", 3}}}},
+                {"label", label},
+                {"group_A", a},
+                {"group_B", b}}
+        .dump();
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"negative duration", body("new", "x-v1", "x-v2", -1), 400,
+       "The desired duration of phase 2 must not be negative"},
+      {"same group twice", body("new", "x-v1", "x-v1"), 400,
+       "The successor group must differ from the original group x-v1"},
+      {"label of an unfinished deployment", body("busy", "x-v1", "x-v2"), 409,
+       "Label busy is already used by deployment " + busy +
+           ", which has not finished; pick another label or finish that deployment"},
+      {"group already moving", body("other", "app-1", "app-1-v3"), 409,
+       "Group app-1 is already being deployed by busy, which has not finished"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Reply r = call("POST", "/v1/sp/update/", c.body);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(json::parse(r.body)["message"], c.message);
+  }
+  EXPECT_EQ(store.size(), 1u);
+  // Another space is another world; a finished deployment frees its label and group.
+  EXPECT_EQ(call("POST", "/v1/elsewhere/update/", body("busy", "app-1", "app-1-next")).status, 201);
+  clock.advance(seconds(1500));
+  EXPECT_EQ(json::parse(call("GET", "/v1/sp/update/busy/").body)["status"], "COMPLETED");
+  EXPECT_EQ(call("POST", "/v1/sp/update/", body("busy", "app-1", "app-1-next")).status, 201);
+}
+
+TEST_F(SimApi, ReportedTimesAreShiftedToTheClientsClock) {
+  // As at --speed 60 after a minute: the service's clock is 59 minutes ahead of the wall clock.
+  clock.setWallShift(-seconds(59 * 60));
+  create("web", true);
+  clock.advance(seconds(400));
+  const json d = json::parse(call("GET", "/v1/sp/update/web/").body);
+  const ServiceTime wallT0 = T0 - seconds(59 * 60);
+  EXPECT_EQ(d["phases"][1]["start_time"], formatRfc3339(wallT0));
+  EXPECT_EQ(d["phases"][1]["completion_time"], formatRfc3339(wallT0 + seconds(300)));
+  EXPECT_EQ(d["phases"][2]["start_time"], formatRfc3339(wallT0 + seconds(300)));
+  EXPECT_EQ(d["phases"][3]["start_time"], "");
+  const json list = json::parse(call("GET", "/v1/sp/update/").body);
+  EXPECT_EQ(list[d["_id"].get<std::string>()]["phases"][2]["start_time"], formatRfc3339(wallT0 + seconds(300)));
+  clock.setWallShift(Nanos(0));  // a cached summary follows the shift
+  EXPECT_EQ(json::parse(call("GET", "/v1/sp/update/").body)[d["_id"].get<std::string>()]["phases"][2]["start_time"],
+            formatRfc3339(T0 + seconds(300)));
+}
+
+TEST_F(SimApi, ControlsFailADeploymentInAPhase) {
+  const std::string id = create("web", true);  // Rampup until 300 s, then Test
+  auto fail = [&](const std::string& body) { return call("POST", "/control/fail", body); };
+  const Reply now = fail(R"({"deployment":"web","phase":"test","message":"smoke tests failed"})");
+  ASSERT_EQ(now.status, 200) << now.body;
+  EXPECT_EQ(json::parse(now.body)["armed"], false);
+  EXPECT_EQ(json::parse(now.body)["status"], "IN_PROGRESS");
+  clock.advance(seconds(301));
+  json d = json::parse(call("GET", "/v1/sp/update/web/").body);
+  EXPECT_EQ(d["status"], "FAILED");
+  EXPECT_EQ(d["current_phase"], 2);
+  EXPECT_EQ(d["status_messages"].back(), "smoke tests failed");
+
+  // Armed for a deployment a pipeline has yet to create.
+  const Reply armed = fail(R"({"deployment":"nightly","phase":1})");
+  ASSERT_EQ(armed.status, 200);
+  EXPECT_EQ(json::parse(armed.body)["armed"], true);
+  create("nightly", true);
+  EXPECT_EQ(json::parse(call("GET", "/v1/sp/update/nightly/").body)["status"], "FAILED");
+
+  struct Case {
+    std::string body;
+    int status;
+  };
+  for (const Case& c : {Case{R"({"deployment":"web"})", 400}, Case{R"({"deployment":"x","phase":"final"})", 400},
+                        Case{R"({"phase":"test"})", 400}, Case{"[1]", 400},
+                        Case{R"({"deployment":")" + id + R"(","phase":"rampdown"})", 409}}) {  // failed already
+    SCOPED_TRACE(c.body);
+    EXPECT_EQ(fail(c.body).status, c.status);
+  }
+  EXPECT_EQ(call("GET", "/control/fail").status, 405);
+  EXPECT_EQ(call("POST", "/control/jump").status, 404);
+}
+
+TEST_F(SimApi, ControlsNeedTheTokenThePageDoesNot) {
+  ApiOptions withToken;
+  withToken.token = "secret";
+  Api guarded(store, withToken);
+  EXPECT_EQ(guarded.handle("POST", "/control/fail", "", R"({"deployment":"a","phase":1})").status, 401);
+  EXPECT_EQ(guarded.handle("POST", "/control/fail", "bearer guess", R"({"deployment":"a","phase":1})").status, 401);
+  EXPECT_EQ(guarded.handle("POST", "/control/fail", "bearer secret", R"({"deployment":"a","phase":1})").status, 200);
+  const Reply page = guarded.handle("GET", "/ui/", "", "");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.contentType, "text/html; charset=utf-8");
+  EXPECT_NE(page.body.find("<script src=\"page.js\""), std::string::npos);
+  EXPECT_EQ(guarded.handle("GET", "/ui/page.js", "", "").status, 200);
+  EXPECT_EQ(guarded.handle("GET", "/ui/secret.txt", "", "").status, 404);
+  EXPECT_EQ(guarded.handle("POST", "/ui/state.json", "", "").status, 405);
+  EXPECT_EQ(guarded.handle("GET", "/", "", "").headers, (decltype(page.headers){{"Location", "/ui/"}}));
+}
+
+TEST_F(SimApi, PageStateShowsEachSpacePhaseByPhase) {
+  create("<b>web</b>", true);
+  create("db", false, "other");
+  clock.advance(seconds(450));  // the automatic one: Rampup done, half of the 900 s of Test
+  const json state = json::parse(call("GET", "/ui/state.json", "", "").body);
+  ASSERT_EQ(state["spaces"].size(), 2u);
+  const json& sp = state["spaces"][1];
+  EXPECT_EQ(sp["space_id"], "sp");
+  const json& d = sp["deployments"][0];
+  EXPECT_EQ(d["label"], "<b>web</b>");  // the page escapes it when it shows it
+  EXPECT_EQ(d["status"], "IN_PROGRESS");
+  std::vector<std::string> states;
+  for (const auto& p : d["phases"]) states.push_back(p["state"]);
+  EXPECT_EQ(states, (std::vector<std::string>{"done", "done", "active", "pending", "pending"}));
+  EXPECT_EQ(d["phases"][1]["elapsed"], 300.0);
+  EXPECT_EQ(d["phases"][2]["elapsed"], 150.0);
+  EXPECT_EQ(d["phases"][2]["desired"], 900);
+  EXPECT_EQ(state["spaces"][0]["deployments"][0]["phases"][0]["state"], "done");  // manual: waits in Initial
+}
+
+TEST(SimControls, ClockIsHeldSteppedAndReleased) {
+  ScaledClock clock(T0, 60.0, T0);
+  Store store(clock, Environment{}, "", IdSource(9));
+  Api api(store, ApiOptions{}, &clock);
+  auto post = [&](const std::string& body) { return api.handle("POST", "/control/clock", "t", body); };
+  const Reply held = post(R"({"action":"hold"})");
+  ASSERT_EQ(held.status, 200);
+  EXPECT_EQ(json::parse(held.body)["held"], true);
+  const ServiceTime at = clock.now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(clock.now(), at);
+  ASSERT_EQ(post(R"({"action":"advance","seconds":90})").status, 200);
+  EXPECT_EQ(clock.now(), at + seconds(90));
+  const Reply state = api.handle("GET", "/control/clock", "t", "");
+  EXPECT_EQ(json::parse(state.body)["service_time"], formatRfc3339(at + seconds(90)));
+  // The wall clock went on while the service's stood still: reported times move back accordingly.
+  const Nanos shift = clock.wallShift();  // about -90 s, less what ran at x60 before the hold
+  EXPECT_LE(shift, -seconds(89));
+  EXPECT_GE(shift, -seconds(150));
+  EXPECT_EQ(json::parse(post(R"({"action":"release"})").body)["held"], false);
+  EXPECT_GT(clock.now(), at + seconds(90));
+  for (const char* bad : {R"({"action":"advance"})", R"({"action":"advance","seconds":-5})", R"({"action":"stop"})"})
+    EXPECT_EQ(post(bad).status, 400) << bad;
+  Api without(store, ApiOptions{});
+  EXPECT_EQ(without.handle("POST", "/control/clock", "t", R"({"action":"hold"})").status, 409);
+}
+
+TEST(SimControls, OnlyRequestsForTheServicesOwnAddressAreServed) {
+  ManualClock clock(T0);
+  Store store(clock, Environment{}, "", IdSource(9));
+  Api api(store, ApiOptions{});
+  EXPECT_TRUE(api.hostAllowed("anything"));  // before it listens
+  api.setAddress("https", 8443);
+  for (const char* host : {"127.0.0.1:8443", "localhost:8443", "LocalHost:8443", "[::1]:8443"})
+    EXPECT_TRUE(api.hostAllowed(host)) << host;
+  for (const char* host : {"", "127.0.0.1", "127.0.0.1:8444", "rebound.example:8443", "localhost.example:8443",
+                           "127.0.0.1:8443.example", "[::1]"})
+    EXPECT_FALSE(api.hostAllowed(host)) << host;
+  // The service information names the service's own page.
+  EXPECT_EQ(json::parse(api.handle("GET", "/v1/info/", "t", "").body)["update_gui_url"], "https://127.0.0.1:8443/ui/");
+}
+
+TEST(SimState, RestartResumesServiceTimeAsIfItHadKeptRunning) {
+  const ServiceTime saved = T0 + seconds(3600), wall = T0;
+  struct Case {
+    const char* name;
+    std::optional<ServiceTime> savedWall;
+    bool held;
+    ServiceTime wallNow;
+    ServiceTime expected;
+  };
+  for (const Case& c : {Case{"ten seconds down at x60", wall, false, wall + seconds(10), saved + seconds(600)},
+                        Case{"held", wall, true, wall + seconds(10), saved},
+                        Case{"an older file ahead of the wall clock", std::nullopt, false, wall, saved},
+                        Case{"an older file behind it", std::nullopt, false, saved + seconds(5), saved + seconds(5)}}) {
+    EXPECT_EQ(resumedServiceTime(saved, c.savedWall, c.held, c.wallNow, 60.0), c.expected) << c.name;
+  }
 }
 
 }  // namespace

@@ -199,10 +199,11 @@ TEST(SimMachine, RollbackRestoresTheGroups) {
   env.rollbackDuration = seconds(10);
   Deployment d = startDeployment(spec(Algorithm::Rorb, true), env, "space", T0);
   advance(d, at(1300), env);  // Rampdown: A unmapped and empty
-  auto wrongPhase = abort(d, 2, at(1300));
+  auto wrongPhase = abort(d, 1, at(1300));
   ASSERT_TRUE(wrongPhase);
   EXPECT_EQ(wrongPhase->status, 409);
-  EXPECT_FALSE(abort(d, 3, at(1300)));
+  EXPECT_EQ(wrongPhase->message, "Rollback from phase 1 refused: deployment web is in phase Rampdown (3)");
+  EXPECT_FALSE(abort(d, 2, at(1300)));  // the phase just before: it moved on since the client looked
   expectState(d, {1300, Phase::Rampdown, Status::Aborting, 3, true, 3, false});
   advance(d, at(1309), env);
   EXPECT_EQ(d.status, Status::Aborting);
@@ -211,6 +212,38 @@ TEST(SimMachine, RollbackRestoresTheGroups) {
   EXPECT_EQ(*d.phases[3].completion, at(1310));
   EXPECT_TRUE(abort(d, 3, at(1500)));
   EXPECT_TRUE(pause(d, at(1500)));
+}
+
+TEST(SimMachine, RehearsedFailureStrikesWhenThePhaseIsReached) {
+  const Environment env;
+  Deployment d = startDeployment(spec(Algorithm::Rb, true), env, "space", T0);  // Rampup from T0
+  EXPECT_FALSE(failInPhase(d, 2, "", at(10)));
+  advance(d, at(299), env);
+  EXPECT_EQ(d.status, Status::InProgress);
+  advance(d, at(400), env);  // Test started at 300 and failed there
+  EXPECT_EQ(d.status, Status::Failed);
+  EXPECT_EQ(d.currentPhase, Phase::Test);
+  EXPECT_EQ(*d.phases[2].completion, at(300));
+  EXPECT_EQ(d.statusMessages.back(), "Instance 1 of web-v2 crashed in phase Test");
+  EXPECT_FALSE(abort(d, 2, at(400)));  // a failed deployment can still be rolled back
+
+  Deployment now = startDeployment(spec(Algorithm::Rb, true), env, "space", T0);
+  EXPECT_FALSE(failInPhase(now, 1, "disk full", at(5)));  // the current phase: at once
+  EXPECT_EQ(now.status, Status::Failed);
+  EXPECT_EQ(now.statusMessages.back(), "disk full");
+
+  Deployment late = startDeployment(spec(Algorithm::Rb, true), env, "space", T0);
+  advance(late, at(400), env);
+  struct Case {
+    int phase;
+    int status;
+  };
+  for (const Case& c : {Case{1, 409}, Case{4, 400}, Case{-1, 400}}) {
+    auto refusal = failInPhase(late, c.phase, "", at(400));
+    ASSERT_TRUE(refusal) << c.phase;
+    EXPECT_EQ(refusal->status, c.status) << c.phase;
+  }
+  EXPECT_EQ(failInPhase(d, 3, "", at(400))->status, 409);  // already failed
 }
 
 TEST(SimMachine, OnlyFinishedDeploymentsAreDeletedWithoutForce) {

@@ -1,5 +1,6 @@
-// korvane-sim as a program and its server over real sockets: the first line, HTTPS with the CA it
-// writes, a restart with a state file, seeding, and the injected faults.
+// korvane-sim as a program and its server over real sockets: the first lines, HTTPS with the CA it
+// writes, a restart with a state file, seeding, the injected faults and the controls that set them,
+// the login for cf, the Host check, files never written through links, and the background mode.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -9,8 +10,17 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <thread>
 
 #include <httplib.h>
@@ -29,10 +39,14 @@ using nlohmann::json;
 const char* const kSim = KORVANE_BINARY_DIR "/tools/korvane-sim/korvane-sim";
 const httplib::Headers kAuth{{"Authorization", "bearer t"}};
 
-// The program running in the background; stopped with SIGTERM at the end.
+// The program running in the background; stopped with SIGTERM at the end. It expects the token "t"
+// unless it writes a login or an environment file (then the token is a random one).
 class SimProcess {
  public:
   explicit SimProcess(std::vector<std::string> args) {
+    if (std::find(args.begin(), args.end(), "--login") == args.end() &&
+        std::find(args.begin(), args.end(), "--env-file") == args.end())
+      args.insert(args.begin(), {"--token", "t"});
     args.insert(args.begin(), kSim);
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
@@ -80,6 +94,7 @@ TEST(SimProcess, ServesHttpsWithTheCaItWrites) {
   const std::string first = sim.line();
   ASSERT_EQ(first.rfind("listening on https://127.0.0.1:", 0), 0u) << first;
   EXPECT_EQ(sim.line(), "ca file: " + dir.file("certs") + "/ca.pem");
+  EXPECT_EQ(sim.line(), "web page: " + first.substr(std::string("listening on ").size()) + "/ui/");
   httplib::SSLClient client("127.0.0.1", sim.port(first));
   client.set_ca_cert_path(dir.file("certs/ca.pem").c_str());
   client.enable_server_certificate_verification(true);
@@ -273,6 +288,275 @@ TEST(SimFaults, AnAnswerOfAGivenStatusAndRawBody) {
   for (const char* bad : {"answer=500", "answer=:x", "answer=99:x", "answer=600:x", "answer=5x0:x"}) {
     EXPECT_FALSE(parseFaultKind(bad)) << bad;
   }
+}
+
+// The variables an environment file sets, as a shell that sources it sees them.
+std::map<std::string, std::string> sourced(const std::string& file) {
+  const auto r = korvane::testing::runProgram(
+      {"/bin/sh", "-c",
+       ". \"$0\" && printf '%s\\n' \"$CF_HOME\" \"$CF_KORVANE_ENDPOINT\" \"$SSL_CERT_FILE\" \"$KORVANE_SIM_TOKEN\" "
+       "\"$KORVANE_SIM_PID\"",
+       file});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::map<std::string, std::string> vars;
+  std::istringstream lines(r.out);
+  for (const char* name : {"CF_HOME", "CF_KORVANE_ENDPOINT", "SSL_CERT_FILE", "KORVANE_SIM_TOKEN", "KORVANE_SIM_PID"})
+    std::getline(lines, vars[name]);
+  return vars;
+}
+
+std::string base64urlDecode(std::string text) {
+  for (char& c : text) c = c == '-' ? '+' : c == '_' ? '/' : c;
+  while (text.size() % 4) text += '=';
+  std::string out;
+  int bits = 0;
+  unsigned value = 0;
+  for (char c : text) {
+    const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* p = c == '=' ? nullptr : std::strchr(digits, c);
+    if (!p) break;
+    value = ((value << 6) | static_cast<unsigned>(p - digits)) & 0xffffu;
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((value >> bits) & 0xff);
+    }
+  }
+  return out;
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TEST(SimLogin, CfFindsEverythingItNeedsWithoutAFoundation) {
+  korvane::testing::TempDir dir;
+  const std::string home = dir.file("rehearsal"), env = dir.file("rehearsal.env");
+  SimProcess sim({"--login", home, "--env-file", env, "--user", "ada", "--org", "acme", "--space-name", "staging"});
+  const std::string first = sim.line();
+  const std::string url = first.substr(std::string("listening on ").size());
+  const std::string ca = sim.line().substr(std::string("ca file: ").size());
+  const auto vars = sourced(env);
+  EXPECT_EQ(vars.at("CF_HOME"), home);
+  EXPECT_EQ(vars.at("CF_KORVANE_ENDPOINT"), url);
+  EXPECT_EQ(vars.at("SSL_CERT_FILE"), ca);
+  EXPECT_FALSE(vars.at("KORVANE_SIM_PID").empty());
+  EXPECT_EQ(modeOf(env), 0600u);
+  EXPECT_EQ(modeOf(home), 0700u);
+  EXPECT_EQ(modeOf(home + "/.cf"), 0700u);
+  EXPECT_EQ(modeOf(home + "/.cf/config.json"), 0600u);
+
+  const json config = json::parse(korvane::testing::readFile(home + "/.cf/config.json"));
+  EXPECT_EQ(config["ConfigVersion"], 4);
+  EXPECT_EQ(config["Target"], url);
+  EXPECT_EQ(config["OrganizationFields"]["Name"], "acme");
+  EXPECT_EQ(config["SpaceFields"]["Name"], "staging");
+  const std::string spaceGuid = config["SpaceFields"]["GUID"];
+  EXPECT_EQ(spaceGuid.size(), 36u);
+  const std::string bearer = config["AccessToken"];
+  ASSERT_EQ(bearer.rfind("bearer ", 0), 0u);
+  const std::string token = bearer.substr(7);
+  EXPECT_EQ(token, vars.at("KORVANE_SIM_TOKEN"));
+  const json claims = json::parse(base64urlDecode(token.substr(token.find('.') + 1, token.rfind('.') - token.find('.') - 1)));
+  EXPECT_EQ(claims["user_name"], "ada");
+  EXPECT_GT(claims["exp"].get<long long>(), std::time(nullptr) + 5LL * 365 * 24 * 3600);
+
+  // The token of the login drives the service; no other does. The records match the login's org and space.
+  httplib::SSLClient client("127.0.0.1", sim.port(first));
+  client.set_ca_cert_path(ca.c_str());
+  client.enable_server_certificate_verification(true);
+  EXPECT_EQ(client.Get("/v1/info/", {{"Authorization", "bearer something-else"}})->status, 401);
+  EXPECT_EQ(client.Get("/v1/info/", {{"Authorization", "bearer t"}})->status, 401);
+  auto created = client.Post("/v1/" + spaceGuid + "/update/", {{"Authorization", bearer}},
+                             R"({"phases":[{"id":1,"desired_duration":60},{"id":2,"desired_duration":60},)"
+                             R"({"id":3,"desired_duration":60}],"label":"l","group_A":"a","group_B":"b"})",
+                             "application/json");
+  ASSERT_TRUE(created);
+  ASSERT_EQ(created->status, 201) << created->body;
+  const json d = json::parse(created->body);
+  EXPECT_EQ(d["org"], "acme");
+  EXPECT_EQ(d["org_id"], config["OrganizationFields"]["GUID"]);
+  EXPECT_EQ(d["space"], "staging");
+
+  // Another start makes another token.
+  SimProcess again({"--http", "--env-file", dir.file("again.env")});
+  again.line();
+  EXPECT_NE(sourced(dir.file("again.env")).at("KORVANE_SIM_TOKEN"), token);
+}
+
+TEST(SimSafety, RequestsForAnotherHostAreRefused) {
+  SimProcess sim({"--http"});
+  httplib::Client client("127.0.0.1", sim.port(sim.line()));
+  for (const char* host : {"rebound.example.com", "127.0.0.1", "localhost:1"}) {
+    auto res = client.Get("/ui/state.json", {{"Host", host}, {"Authorization", "bearer t"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 403) << host;
+    EXPECT_EQ(client.Get("/v1/info/", {{"Host", host}, {"Authorization", "bearer t"}})->status, 403) << host;
+  }
+  EXPECT_EQ(client.Get("/ui/state.json")->status, 200);  // the client names 127.0.0.1:PORT
+}
+
+TEST(SimSafety, NoFileIsWrittenThroughASymbolicLink) {
+  korvane::testing::TempDir dir;
+  dir.write("precious", "keep me");
+  const std::string precious = dir.file("precious");
+  auto startFails = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {kSim, "--http", "--token", "t"});
+    return korvane::testing::runProgram(args);
+  };
+  ASSERT_EQ(symlink(precious.c_str(), dir.file("journal").c_str()), 0);
+  auto r = startFails({"--journal", dir.file("journal")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(dir.file("journal")), std::string::npos) << r.err;
+  mkdir(dir.file("real").c_str(), 0700);
+  ASSERT_EQ(symlink(dir.file("real").c_str(), dir.file("linked-certs").c_str()), 0);
+  r = korvane::testing::runProgram({kSim, "--token", "t", "--cert-dir", dir.file("linked-certs"), "--port", "1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("symbolic link"), std::string::npos) << r.err;
+
+  // Links planted where the files go are replaced, never followed.
+  mkdir(dir.file("certs").c_str(), 0700);
+  mkdir(dir.file("home").c_str(), 0700);
+  mkdir(dir.file("home/.cf").c_str(), 0700);
+  for (const char* name : {"certs/key.pem", "state.json.tmp", "home/.cf/config.json", "env"})
+    ASSERT_EQ(symlink(precious.c_str(), dir.file(name).c_str()), 0) << name;
+  {
+    SimProcess sim({"--cert-dir", dir.file("certs"), "--state", dir.file("state.json"), "--login",
+                    dir.file("home"), "--env-file", dir.file("env"), "--journal", dir.file("new-journal")});
+    const std::string first = sim.line();
+    httplib::SSLClient client("127.0.0.1", sim.port(first));
+    client.set_ca_cert_path(dir.file("certs/ca.pem").c_str());
+    const std::string token = sourced(dir.file("env")).at("KORVANE_SIM_TOKEN");
+    auto res = client.Post("/v1/sp/update/", {{"Authorization", "bearer " + token}},
+                           R"({"phases":[{"id":1,"desired_duration":60},{"id":2,"desired_duration":60},)"
+                           R"({"id":3,"desired_duration":60}],"label":"l","group_A":"a","group_B":"b"})",
+                           "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 201);
+    EXPECT_EQ(sim.stop(), 0);
+  }
+  EXPECT_EQ(korvane::testing::readFile(precious), "keep me");
+  for (const char* name : {"certs/key.pem", "state.json", "home/.cf/config.json", "env", "new-journal"}) {
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.file(name).c_str(), &st), 0) << name;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+  }
+}
+
+TEST(SimControls, FaultsAreSetAndClearedWhileRunning) {
+  korvane::testing::TempDir dir;
+  SimProcess sim({"--http", "--journal", dir.file("journal")});
+  httplib::Client client("127.0.0.1", sim.port(sim.line()));
+  auto setFault = [&](const std::string& body) { return client.Put("/control/fault", kAuth, body, "application/json"); };
+  ASSERT_EQ(setFault(R"({"fault":"status=503","message":"down for maintenance","path":"^GET .*/update/$","count":1})")->status,
+            200);
+  auto res = client.Get("/v1/sp/update/", kAuth);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 503);
+  const json body = json::parse(res->body);
+  EXPECT_EQ(body["message"], "down for maintenance");
+  EXPECT_EQ(body["statusText"], "Service Unavailable");
+  EXPECT_EQ(client.Get("/v1/sp/update/", kAuth)->status, 200);  // count 1: once only
+  ASSERT_EQ(setFault(R"({"fault":"status=401"})")->status, 200);  // a token expiring mid-run
+  EXPECT_EQ(client.Get("/v1/info/", kAuth)->status, 401);
+  EXPECT_EQ(client.Get("/control/clock", kAuth)->status, 200);  // the controls are never faulted
+  EXPECT_EQ(client.Delete("/control/fault", kAuth)->status, 200);
+  EXPECT_EQ(client.Get("/v1/info/", kAuth)->status, 200);
+  EXPECT_EQ(setFault(R"({"fault":"status=200"})")->status, 400);
+  EXPECT_EQ(setFault(R"({"fault":"delay=1","path":"("})")->status, 400);
+  EXPECT_EQ(client.Put("/control/fault", {{"Authorization", "bearer guess"}}, R"({"fault":"html404"})",
+                       "application/json")
+                ->status,
+            401);
+
+  std::ifstream journal(dir.file("journal"));
+  std::string line;
+  int lines = 0;
+  while (std::getline(journal, line)) {
+    ++lines;
+    const json entry = json::parse(line);
+    const std::string time = entry["time"];
+    EXPECT_EQ(time.size(), 24u) << line;  // 2026-12-16T01:02:03.456Z
+    EXPECT_EQ(time.back(), 'Z') << line;
+  }
+  EXPECT_EQ(lines, 11);
+}
+
+// Seconds since the epoch of an RFC 3339 time in UTC with milliseconds.
+double epochSeconds(const std::string& text) {
+  std::tm tm{};
+  const char* rest = strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &tm);
+  EXPECT_NE(rest, nullptr) << text;
+  return static_cast<double>(timegm(&tm)) + (rest ? std::atof(rest) : 0.0);
+}
+
+double wallNow() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+TEST(SimProcess, AtSpeedTimesFollowTheClientsClockAndARestartResumes) {
+  korvane::testing::TempDir dir;
+  const std::vector<std::string> args{"--http", "--speed", "60", "--state", dir.file("state.json")};
+  // Seconds of service time the Rampup of "web" has run, as a client comparing with its clock sees it.
+  auto rampupSeconds = [](httplib::Client& client) {
+    const json d = json::parse(client.Get("/v1/sp/update/web/", kAuth)->body);
+    EXPECT_EQ(d["current_phase"], 1);
+    return wallNow() - epochSeconds(d["phases"][1]["start_time"]);
+  };
+  double before = 0;
+  {
+    SimProcess sim(args);
+    httplib::Client client("127.0.0.1", sim.port(sim.line()));
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // service time runs ahead of the wall clock
+    const double posted = wallNow();
+    ASSERT_EQ(client.Post("/v1/sp/update/", kAuth,
+                          R"({"phases":[{"id":1,"desired_duration":3000},{"id":2,"desired_duration":60},)"
+                          R"({"id":3,"desired_duration":60}],"label":"web","group_A":"a","group_B":"b"})",
+                          "application/json")
+                  ->status,
+              201);
+    before = rampupSeconds(client);
+    EXPECT_GE(before, 0.0);  // not in the future
+    EXPECT_LE(before, (wallNow() - posted) * 60 + 0.1);
+    EXPECT_EQ(sim.stop(), 0);
+  }
+  const double stopped = wallNow();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  SimProcess sim(args);
+  httplib::Client client("127.0.0.1", sim.port(sim.line()));
+  const double after = rampupSeconds(client);
+  // As if it had kept running: at least the three seconds down, sixty times over.
+  EXPECT_GE(after, before + 3 * 60 - 2);
+  EXPECT_LE(after, before + (wallNow() - stopped + 1) * 60);
+}
+
+TEST(SimProcess, InTheBackgroundItHandsOverAndStopsOnTerm) {
+  korvane::testing::TempDir dir;
+  const auto r = korvane::testing::runProgram({kSim, "--background", "--env-file", dir.file("env")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("listening on https://127.0.0.1:", 0), 0u) << r.out;
+  const auto vars = sourced(dir.file("env"));
+  const pid_t pid = std::stoi(vars.at("KORVANE_SIM_PID"));
+  EXPECT_NE(r.out.find("pid: " + vars.at("KORVANE_SIM_PID") + "\n"), std::string::npos) << r.out;
+  const std::string endpoint = vars.at("CF_KORVANE_ENDPOINT");
+  httplib::SSLClient client("127.0.0.1", std::stoi(endpoint.substr(endpoint.rfind(':') + 1)));
+  client.set_ca_cert_path(vars.at("SSL_CERT_FILE").c_str());
+  client.enable_server_certificate_verification(true);
+  auto res = client.Get("/v1/info/", {{"Authorization", "bearer " + vars.at("KORVANE_SIM_TOKEN")}});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    gone = kill(pid, 0) != 0;
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(gone);
+  // It went the clean way out: the certificate folder it made for itself is gone too.
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(vars.at("SSL_CERT_FILE")).parent_path()));
 }
 
 }  // namespace

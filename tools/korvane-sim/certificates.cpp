@@ -1,17 +1,18 @@
 #include "certificates.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
+#include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+
+#include "private_files.h"
 
 namespace korvane::sim {
 namespace {
@@ -21,9 +22,6 @@ struct KeyFree {
 };
 struct CertFree {
   void operator()(X509* c) const { X509_free(c); }
-};
-struct FileClose {
-  void operator()(FILE* f) const { std::fclose(f); }
 };
 using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
 using Cert = std::unique_ptr<X509, CertFree>;
@@ -85,35 +83,34 @@ Cert newCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKE
   return cert;
 }
 
-std::unique_ptr<FILE, FileClose> openFor(const std::string& path, mode_t mode) {
-  const mode_t old = umask(mode == 0600 ? 077 : 022);
-  FILE* f = std::fopen(path.c_str(), "w");
-  umask(old);
-  if (!f) throw std::runtime_error("cannot write " + path);
-  ::chmod(path.c_str(), mode);
-  return std::unique_ptr<FILE, FileClose>(f);
-}
+struct BioFree {
+  void operator()(BIO* b) const { BIO_free(b); }
+};
 
-void writeCert(const std::string& path, X509* cert) {
-  auto f = openFor(path, 0644);
-  if (PEM_write_X509(f.get(), cert) != 1) throw std::runtime_error("cannot write " + path);
+// PEM text made by `write` into a memory buffer.
+template <class Write>
+std::string pem(Write write) {
+  std::unique_ptr<BIO, BioFree> bio(BIO_new(BIO_s_mem()));
+  check(bio != nullptr && write(bio.get()) == 1, "cannot write PEM");
+  char* data = nullptr;
+  const long n = BIO_get_mem_data(bio.get(), &data);
+  return std::string(data, static_cast<std::size_t>(n));
 }
 
 }  // namespace
 
 CertificateFiles createCertificates(const std::string& dir) {
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-    throw std::runtime_error("cannot create directory " + dir);
+  makePrivateFolder(dir);
   Key caKey = newKey();
   Cert ca = newCertificate(caKey.get(), "korvane-sim local CA", nullptr, nullptr);
   Key serverKey = newKey();
   Cert server = newCertificate(serverKey.get(), "localhost", ca.get(), caKey.get());
   CertificateFiles files{dir + "/ca.pem", dir + "/server.pem", dir + "/key.pem"};
-  writeCert(files.caFile, ca.get());
-  writeCert(files.certFile, server.get());
-  auto f = openFor(files.keyFile, 0600);
-  if (PEM_write_PrivateKey(f.get(), serverKey.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
-    throw std::runtime_error("cannot write " + files.keyFile);
+  writeNewFile(files.caFile, pem([&](BIO* b) { return PEM_write_bio_X509(b, ca.get()); }), 0644);
+  writeNewFile(files.certFile, pem([&](BIO* b) { return PEM_write_bio_X509(b, server.get()); }), 0644);
+  writeNewFile(files.keyFile, pem([&](BIO* b) {
+                 return PEM_write_bio_PrivateKey(b, serverKey.get(), nullptr, nullptr, 0, nullptr, nullptr);
+               }));
   return files;
 }
 

@@ -12,7 +12,9 @@ struct CertificateFiles {
   std::string keyFile;   // the server's private key, PEM, readable by the owner only
 };
 
-// Writes ca.pem, server.pem and key.pem into `dir` (created if missing). Throws std::runtime_error.
+// Writes ca.pem, server.pem and key.pem (the key readable by the owner only) into `dir`, created if
+// missing (an existing one must be a folder of the user's, not a link); the files are made anew, never
+// through a link. Throws std::runtime_error.
 CertificateFiles createCertificates(const std::string& dir);
 
 }  // namespace korvane::sim

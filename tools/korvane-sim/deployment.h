@@ -70,6 +70,9 @@ struct Deployment {
   ServiceTime lastTick{};    // service time up to which the deployment has been moved on
   Nanos abortElapsed{0};     // time spent rolling back
   long long sequence = 0;    // creation order within the service
+  // A rehearsal failure: the deployment ends FAILED with failReason when it enters this phase.
+  std::optional<int> failAtPhase;
+  std::string failReason;
 };
 
 // What a create request asks for, already checked.

@@ -32,6 +32,12 @@ std::optional<Fault> parseFaultKind(const std::string& text) {
     }
     f.kind = FaultKind::Answer;
     f.body = text.substr(colon + 1);
+  } else if (text.rfind("status=", 0) == 0) {
+    const std::string code = text.substr(7);
+    auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), f.status);
+    if (ec != std::errc() || end != code.data() + code.size() || f.status < 400 || f.status > 599)
+      return std::nullopt;
+    f.kind = FaultKind::Status;
   } else {
     return std::nullopt;
   }
@@ -43,11 +49,21 @@ std::string answerContentType(const std::string& body) {
   return start != std::string::npos && body[start] == '<' ? "text/html; charset=utf-8" : "application/json";
 }
 
-FaultPlan::FaultPlan(std::optional<Fault> fault) : fault_(std::move(fault)) {
-  if (fault_ && !fault_->pattern.empty()) regex_.emplace(fault_->pattern, std::regex::ECMAScript);
+FaultPlan::FaultPlan(std::optional<Fault> fault) {
+  set(std::move(fault));
+}
+
+void FaultPlan::set(std::optional<Fault> fault) {
+  std::optional<std::regex> regex;
+  if (fault && !fault->pattern.empty()) regex.emplace(fault->pattern, std::regex::ECMAScript);
+  std::lock_guard lock(mutex_);
+  fault_ = std::move(fault);
+  regex_ = std::move(regex);
+  matched_ = 0;
 }
 
 std::optional<Fault> FaultPlan::take(const std::string& method, const std::string& rawPath) {
+  std::lock_guard lock(mutex_);
   if (!fault_) return std::nullopt;
   if (regex_ && !std::regex_search(method + " " + rawPath, *regex_)) return std::nullopt;
   const long long n = matched_++;

@@ -230,6 +230,12 @@ bool advance(Deployment& d, ServiceTime now, const Environment& env) {
         return changed;
       }
       case Status::InProgress: {
+        if (d.failAtPhase && *d.failAtPhase == static_cast<int>(d.currentPhase)) {
+          const ServiceTime at = d.lastTick;
+          fail(d, at, d.failReason);
+          d.lastTick = std::max(at, now);
+          return true;
+        }
         if (current(d).completion) {  // finished its work, waiting for a step
           d.lastTick = std::max(d.lastTick, now);
           return changed;
@@ -292,7 +298,10 @@ std::optional<Refusal> abort(Deployment& d, int fromPhase, ServiceTime now) {
   if (d.status == Status::Aborting) return conflict("Deployment " + name + " is already rolling back");
   if (d.status == Status::Aborted || d.status == Status::Completed)
     return conflict("Deployment " + name + " is " + statusWord(d.status) + "; it cannot be rolled back");
-  if (fromPhase != static_cast<int>(d.currentPhase))
+  // The phase may have moved on between the client's read and its abort: whoever aborts wants out, so
+  // the phase just before the current one is accepted too.
+  const int currentPhase = static_cast<int>(d.currentPhase);
+  if (fromPhase != currentPhase && fromPhase != currentPhase - 1)
     return conflict("Rollback from phase " + std::to_string(fromPhase) + " refused: deployment " + name +
                     " is in phase " + phaseName(d.currentPhase) + " (" +
                     std::to_string(static_cast<int>(d.currentPhase)) + ")");
@@ -342,10 +351,32 @@ std::optional<Refusal> checkDeletable(const Deployment& d, bool force) {
 }
 
 void fail(Deployment& d, ServiceTime now, const std::string& reason) {
+  d.failAtPhase.reset();
   d.status = Status::Failed;
   if (!current(d).completion) current(d).completion = now;
   d.lastTick = now;
   say(d, reason);
+}
+
+std::optional<Refusal> failInPhase(Deployment& d, int phase, const std::string& reason, ServiceTime now) {
+  const std::string name = displayName(d);
+  if (phase < 0 || phase >= static_cast<int>(Phase::Final))  // entering Final completes the deployment
+    return Refusal{400, "IllegalArgumentException", "A deployment can fail in phases 0 (Initial) to 3 (Rampdown)"};
+  if (isFinished(d.status) || d.status == Status::Aborting)
+    return conflict("Deployment " + name + " is " + statusWord(d.status) + "; it cannot fail any more");
+  const int currentPhase = static_cast<int>(d.currentPhase);
+  if (phase < currentPhase)
+    return conflict("Deployment " + name + " is already past phase " + phaseName(static_cast<Phase>(phase)) +
+                    "; it is in phase " + phaseName(d.currentPhase));
+  d.failReason = reason.empty() ? "Instance 1 of " + d.groupB.label + " crashed in phase " +
+                                      phaseName(static_cast<Phase>(phase))
+                                : reason;
+  if (phase == currentPhase) {
+    fail(d, now, d.failReason);
+    return std::nullopt;
+  }
+  d.failAtPhase = phase;
+  return std::nullopt;
 }
 
 }  // namespace korvane::sim

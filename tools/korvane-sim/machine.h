@@ -26,7 +26,7 @@ bool advance(Deployment& d, ServiceTime now, const Environment& env);
 // The user's step to the next phase; the deployment must have been advanced to `now` first.
 std::optional<Refusal> step(Deployment& d, const StepSpec& spec, ServiceTime now);
 
-// Starts a rollback from `fromPhase`, which must be the current phase.
+// Starts a rollback from `fromPhase`, which must be the current phase or the one just before it.
 std::optional<Refusal> abort(Deployment& d, int fromPhase, ServiceTime now);
 
 // Pause freezes the deployment's clock; resume lets it run again.
@@ -36,8 +36,12 @@ std::optional<Refusal> resume(Deployment& d, ServiceTime now);
 // Whether the deployment may be deleted: finished ones always, others only with force.
 std::optional<Refusal> checkDeletable(const Deployment& d, bool force);
 
-// Ends the deployment as FAILED with a reason (used for seeded history).
+// Ends the deployment as FAILED with a reason (seeded history, rehearsed failures).
 void fail(Deployment& d, ServiceTime now, const std::string& reason);
+
+// Arranges that the deployment fails in `phase`: at once when it is in that phase now, else when it
+// enters it. Refused when the deployment has finished or is past that phase.
+std::optional<Refusal> failInPhase(Deployment& d, int phase, const std::string& reason, ServiceTime now);
 
 // The name used in messages: the label, or the id when there is no label.
 std::string displayName(const Deployment& d);

@@ -24,20 +24,28 @@ std::string usage() {
          "folder)\n"
          "  --cert FILE --key FILE serve with this certificate and key instead\n"
          "  --ca FILE              CA file to print with --cert/--key\n"
-         "  --token T              access token to expect (\"T\" or \"bearer T\"); default: any non-empty "
-         "one\n"
+         "  --token T              access token to expect (\"T\" or \"bearer T\"); default: a random one,\n"
+         "                         written into the login and the environment file\n"
+         "  --login DIR            write a cf login for this service into DIR/.cf/config.json (CF_HOME=DIR)\n"
+         "  --env-file FILE        write CF_HOME, CF_KORVANE_ENDPOINT, SSL_CERT_FILE, KORVANE_SIM_TOKEN and\n"
+         "                         KORVANE_SIM_PID to FILE, to source from a shell\n"
+         "  --user NAME            user of the login (default sim-user)\n"
+         "  --space-guid GUID      space of the login (default: derived from --space-name)\n"
+         "  --background           once listening and the files are written, go on in the background\n"
          "  --speed F              service time runs F times as fast as the wall clock (default 1)\n"
          "  --seed N               start with N deployments of history in the space given by --seed-space\n"
          "  --seed-space GUID      space of the seeded deployments\n"
          "  --state FILE           keep the state in FILE: loaded at start, saved after every change\n"
          "  --fault KIND           delay=MS | html404 | 500-status-text-only | malformed-body | empty-body "
          "|\n"
-         "                         drop-connection | answer=STATUS:BODY\n"
+         "                         drop-connection | status=CODE | answer=STATUS:BODY\n"
+         "  --fault-message TEXT   message of the error body of status=CODE\n"
          "  --fault-path REGEX     inject only into requests whose \"METHOD /raw/path\" matches REGEX\n"
          "  --fault-skip N         let the first N matching requests through\n"
          "  --fault-count N        inject into N matching requests only (default: all)\n"
          "  --info-version V       version in the service information (default 1.0.0-sim)\n"
-         "  --ui-url URL           web interface address in the service information (default none)\n"
+         "  --ui-url URL           web interface address in the service information (default: this\n"
+         "                         service's page, /ui/)\n"
          "  --cloud-backends LIST  comma-separated cloud back-ends in the service information (default "
          "local)\n"
          "  --instances N          instances of the original group (default 3)\n"
@@ -55,7 +63,7 @@ std::string usage() {
 std::optional<SimOptions> parseOptions(int argc, char** argv, std::string& error) {
   SimOptions o;
   std::optional<Fault> fault;
-  std::string faultPath;
+  std::string faultPath, faultMessage;
   long long faultSkip = 0, faultCount = -1;
   long long n = 0;
   using Setter = std::function<bool(const std::string&)>;
@@ -66,7 +74,12 @@ std::optional<SimOptions> parseOptions(int argc, char** argv, std::string& error
       {"--cert", [&](const std::string& v) { return !v.empty() && ((o.certFile = v), true); }},
       {"--key", [&](const std::string& v) { return !v.empty() && ((o.keyFile = v), true); }},
       {"--ca", [&](const std::string& v) { return !v.empty() && ((o.caFile = v), true); }},
-      {"--token", [&](const std::string& v) { return (o.api.token = v), true; }},
+      {"--token", [&](const std::string& v) { return !v.empty() && ((o.api.token = v), true); }},
+      {"--login", [&](const std::string& v) { return !v.empty() && ((o.loginDir = v), true); }},
+      {"--env-file", [&](const std::string& v) { return !v.empty() && ((o.envFile = v), true); }},
+      {"--user", [&](const std::string& v) { return !v.empty() && ((o.user = v), true); }},
+      {"--space-guid", [&](const std::string& v) { return !v.empty() && ((o.spaceGuid = v), true); }},
+      {"--fault-message", [&](const std::string& v) { return (faultMessage = v), true; }},
       {"--speed",
        [&](const std::string& v) {
          char* end = nullptr;
@@ -115,6 +128,8 @@ std::optional<SimOptions> parseOptions(int argc, char** argv, std::string& error
       o.https = false;
     } else if (arg == "--no-compression") {
       o.api.compress = false;
+    } else if (arg == "--background") {
+      o.background = true;
     } else if (arg == "--log") {
       o.api.log = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -144,6 +159,7 @@ std::optional<SimOptions> parseOptions(int argc, char** argv, std::string& error
   }
   if (fault) {
     fault->pattern = faultPath;
+    fault->message = faultMessage;
     fault->skip = faultSkip;
     fault->count = faultCount;
     try {
@@ -152,8 +168,8 @@ std::optional<SimOptions> parseOptions(int argc, char** argv, std::string& error
       error = "bad regular expression for --fault-path: " + faultPath;
       return std::nullopt;
     }
-  } else if (!faultPath.empty() || faultSkip != 0 || faultCount != -1) {
-    error = "--fault-path, --fault-skip and --fault-count need --fault";
+  } else if (!faultPath.empty() || !faultMessage.empty() || faultSkip != 0 || faultCount != -1) {
+    error = "--fault-path, --fault-message, --fault-skip and --fault-count need --fault";
     return std::nullopt;
   }
   o.api.fault = fault;

@@ -1,22 +1,84 @@
 #include "sim_time.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
 namespace korvane::sim {
 
-ScaledClock::ScaledClock(ServiceTime start, double speed)
-    : start_(start), steadyStart_(std::chrono::steady_clock::now()), speed_(speed) {}
+ScaledClock::ScaledClock(ServiceTime start, double speed, ServiceTime wallStart)
+    : base_(start),
+      steadyBase_(std::chrono::steady_clock::now()),
+      wallStart_(wallStart),
+      steadyStart_(steadyBase_),
+      speed_(speed) {}
+
+ServiceTime ScaledClock::nowLocked(std::chrono::steady_clock::time_point steadyNow) const {
+  if (held_) return base_;
+  const auto scaled = std::chrono::duration<double, std::nano>(steadyNow - steadyBase_) * speed_;
+  return base_ + std::chrono::duration_cast<Nanos>(scaled);
+}
 
 ServiceTime ScaledClock::now() {
-  const auto real = std::chrono::steady_clock::now() - steadyStart_;
-  const auto scaled = std::chrono::duration<double, std::nano>(real) * speed_;
-  return start_ + std::chrono::duration_cast<Nanos>(scaled);
+  std::lock_guard lock(mutex_);
+  return nowLocked(std::chrono::steady_clock::now());
+}
+
+Nanos ScaledClock::wallShift() {
+  std::lock_guard lock(mutex_);
+  const auto steadyNow = std::chrono::steady_clock::now();
+  const ServiceTime wall = wallStart_ + std::chrono::duration_cast<Nanos>(steadyNow - steadyStart_);
+  return std::chrono::floor<std::chrono::milliseconds>(wall - nowLocked(steadyNow));
+}
+
+bool ScaledClock::held() {
+  std::lock_guard lock(mutex_);
+  return held_;
+}
+
+void ScaledClock::setHeld(bool held) {
+  std::lock_guard lock(mutex_);
+  const auto steadyNow = std::chrono::steady_clock::now();
+  base_ = nowLocked(steadyNow);  // service time from here on counts from this instant
+  steadyBase_ = steadyNow;
+  held_ = held;
+}
+
+void ScaledClock::hold() {
+  setHeld(true);
+}
+
+void ScaledClock::release() {
+  setHeld(false);
+}
+
+void ScaledClock::advance(Nanos d) {
+  std::lock_guard lock(mutex_);
+  base_ += std::chrono::duration_cast<ServiceTime::duration>(d);
+}
+
+ServiceTime resumedServiceTime(ServiceTime saved, std::optional<ServiceTime> savedWall, bool savedHeld,
+                               ServiceTime wallNow, double speed) {
+  if (savedHeld) return saved;
+  if (!savedWall) return std::max(saved, wallNow);
+  const auto down = std::max(Nanos(0), std::chrono::duration_cast<Nanos>(wallNow - *savedWall));
+  const auto scaled = std::chrono::duration<double, std::nano>(down) * speed;
+  return saved + std::chrono::duration_cast<ServiceTime::duration>(scaled);
 }
 
 ServiceTime ManualClock::now() {
   std::lock_guard lock(mutex_);
   return now_;
+}
+
+Nanos ManualClock::wallShift() {
+  std::lock_guard lock(mutex_);
+  return shift_;
+}
+
+void ManualClock::setWallShift(Nanos shift) {
+  std::lock_guard lock(mutex_);
+  shift_ = shift;
 }
 
 void ManualClock::set(ServiceTime t) {

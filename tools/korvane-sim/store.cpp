@@ -1,6 +1,5 @@
 #include "store.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <stdexcept>
 
 #include "machine.h"
+#include "private_files.h"
 #include "wire.h"
 
 namespace korvane::sim {
@@ -23,7 +23,9 @@ std::string hex(unsigned long long v, int digits) {
   return out;
 }
 
-// A GUID that always comes out the same for the same name (the organisation's).
+
+}  // namespace
+
 std::string nameGuid(const std::string& name) {
   unsigned long long h = 1469598103934665603ULL;
   for (unsigned char c : name) h = (h ^ c) * 1099511628211ULL;
@@ -32,17 +34,6 @@ std::string nameGuid(const std::string& name) {
   return a.substr(0, 8) + "-" + a.substr(8, 4) + "-" + a.substr(12, 4) + "-" + b.substr(0, 4) + "-" +
          b.substr(4, 12);
 }
-
-void writeAll(int fd, const std::string& data, const std::string& path) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) throw std::runtime_error("cannot write " + path);
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-}  // namespace
 
 Refusal notFound(const std::string& key) {
   return Refusal{404, "DeploymentNotFoundException",
@@ -82,6 +73,8 @@ std::optional<SavedState> readStateFile(const std::string& path) {
     const nlohmann::json j = nlohmann::json::parse(text.str());
     SavedState s;
     s.serviceTime = fromEpochNanos(j.at("service_time_ns").get<long long>());
+    if (auto it = j.find("wall_time_ns"); it != j.end()) s.wallTime = fromEpochNanos(it->get<long long>());
+    if (auto it = j.find("held"); it != j.end()) s.held = it->get<bool>();
     s.nextSequence = j.at("next_sequence").get<long long>();
     for (const auto& d : j.at("deployments")) s.deployments.push_back(fromState(d));
     return s;
@@ -102,7 +95,7 @@ void Store::restore(SavedState state) {
     const long long seq = d.sequence;
     nextSequence_ = std::max(nextSequence_, seq + 1);
     byId_[d.id] = seq;
-    entries_[seq] = Entry{std::move(d), {}};
+    entries_[seq] = Entry{std::move(d), {}, {}};
   }
 }
 
@@ -112,7 +105,7 @@ void Store::adopt(Deployment d) {
   if (d.orgId.empty()) d.orgId = nameGuid(d.org);
   byId_[d.id] = d.sequence;
   const long long seq = d.sequence;
-  entries_[seq] = Entry{std::move(d), {}};
+  entries_[seq] = Entry{std::move(d), {}, {}};
   dirty_ = true;
 }
 
@@ -149,20 +142,13 @@ void Store::save(ServiceTime now) {
   for (const auto& [seq, e] : entries_) list.push_back(toState(e.deployment));
   const nlohmann::json j{{"format", 1},
                          {"service_time_ns", toEpochNanos(now)},
+                         {"wall_time_ns", toEpochNanos(std::chrono::system_clock::now())},
+                         {"held", clock_.held()},
                          {"next_sequence", nextSequence_},
                          {"deployments", std::move(list)}};
   const std::string tmp = statePath_ + ".tmp";
   try {
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error("cannot create " + tmp);
-    try {
-      writeAll(fd, j.dump(), tmp);
-      if (::fsync(fd) != 0) throw std::runtime_error("cannot flush " + tmp);
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-    ::close(fd);
+    writeNewFile(tmp, j.dump());
     if (std::rename(tmp.c_str(), statePath_.c_str()) != 0)
       throw std::runtime_error("cannot replace " + statePath_);
     dirty_ = false;
@@ -172,11 +158,33 @@ void Store::save(ServiceTime now) {
   }
 }
 
+std::optional<Refusal> Store::checkUnique(const CreateSpec& spec, const std::string& space, ServiceTime now) {
+  for (auto& [seq, e] : entries_) {
+    const Deployment& d = e.deployment;
+    if (d.spaceId != space) continue;
+    advanceEntry(e, now);
+    if (isFinished(d.status)) continue;
+    if (!spec.label.empty() && d.label == spec.label)
+      return Refusal{409, "IllegalStateException",
+                     "Label " + spec.label + " is already used by deployment " + d.id +
+                         ", which has not finished; pick another label or finish that deployment"};
+    if (d.groupA.label == spec.groupA)
+      return Refusal{409, "IllegalStateException",
+                     "Group " + spec.groupA + " is already being deployed by " + displayName(d) +
+                         ", which has not finished"};
+  }
+  return std::nullopt;
+}
+
 Outcome Store::create(const std::string& space, const std::string& body) {
   auto spec = parseCreate(body);
   if (auto* r = std::get_if<Refusal>(&spec)) return *r;
   std::lock_guard lock(mutex_);
   const ServiceTime now = clock_.now();
+  if (auto refusal = checkUnique(std::get<CreateSpec>(spec), space, now)) {
+    save(now);
+    return *refusal;
+  }
   Deployment d = startDeployment(std::get<CreateSpec>(spec), env_, space, now);
   d.id = ids_.deploymentId();
   d.orgId = nameGuid(d.org);
@@ -184,10 +192,16 @@ Outcome Store::create(const std::string& space, const std::string& body) {
   d.groupB.guid = ids_.guid();
   d.sequence = nextSequence_++;
   byId_[d.id] = d.sequence;
-  Entry& e = entries_[d.sequence] = Entry{std::move(d), {}};
+  Entry& e = entries_[d.sequence] = Entry{std::move(d), {}, {}};
+  if (auto it = armed_.find(e.deployment.label); it != armed_.end() && !e.deployment.label.empty() &&
+                                                 (it->second.space.empty() || it->second.space == space)) {
+    sim::failInPhase(e.deployment, it->second.phase, it->second.reason, now);
+    advanceEntry(e, now);
+    armed_.erase(it);
+  }
   dirty_ = true;
   save(now);
-  return deploymentJson(e.deployment).dump();
+  return deploymentJson(e.deployment, clock_.wallShift()).dump();
 }
 
 Outcome Store::get(const std::string& space, const std::string& key) {
@@ -197,19 +211,23 @@ Outcome Store::get(const std::string& space, const std::string& key) {
   const ServiceTime now = clock_.now();
   advanceEntry(*e, now);
   save(now);
-  return deploymentJson(e->deployment).dump();
+  return deploymentJson(e->deployment, clock_.wallShift()).dump();
 }
 
 std::string Store::list(const std::string& space) {
   std::lock_guard lock(mutex_);
   const ServiceTime now = clock_.now();
+  const Nanos shift = clock_.wallShift();
   std::string out;
   out.reserve(lastListSize_ + 4096);
   out += '{';
   for (auto& [seq, e] : entries_) {
     if (e.deployment.spaceId != space) continue;
     advanceEntry(e, now);
-    if (e.summary.empty()) e.summary = summaryJson(e.deployment).dump();
+    if (e.summary.empty() || e.summaryShift != shift) {
+      e.summary = summaryJson(e.deployment, shift).dump();
+      e.summaryShift = shift;
+    }
     if (out.size() > 1) out += ',';
     out += nlohmann::json(e.deployment.id).dump();
     out += ':';
@@ -235,7 +253,7 @@ Outcome Store::act(const std::string& space, const std::string& key,
   }
   save(now);
   if (refusal) return *refusal;
-  return deploymentJson(e->deployment).dump();
+  return deploymentJson(e->deployment, clock_.wallShift()).dump();
 }
 
 Outcome Store::step(const std::string& space, const std::string& key, const std::string& body) {
@@ -289,6 +307,85 @@ std::optional<Deployment> Store::find(const std::string& space, const std::strin
 std::size_t Store::size() {
   std::lock_guard lock(mutex_);
   return entries_.size();
+}
+
+Outcome Store::failInPhase(const std::string& space, const std::string& key, int phase,
+                           const std::string& reason) {
+  std::lock_guard lock(mutex_);
+  const ServiceTime now = clock_.now();
+  Entry* found = nullptr;
+  for (auto it = entries_.rbegin(); it != entries_.rend() && !found; ++it) {
+    Deployment& d = it->second.deployment;
+    if (!space.empty() && d.spaceId != space) continue;
+    if (d.id == key || (!key.empty() && d.label == key)) {
+      advanceEntry(it->second, now);
+      if (!isFinished(d.status) || d.id == key) found = &it->second;
+    }
+  }
+  Json answer{{"deployment", nullptr}, {"label", key}, {"phase", phaseName(static_cast<Phase>(phase))}};
+  if (!found) {
+    if (key.empty() || phase < 0 || phase >= static_cast<int>(Phase::Final))
+      return Refusal{400, "IllegalArgumentException",
+                     "Name a deployment and a phase from 0 (Initial) to 3 (Rampdown)"};
+    armed_[key] = ArmedFailure{space, phase, reason};
+    answer["armed"] = true;
+    return answer.dump();
+  }
+  if (auto refusal = sim::failInPhase(found->deployment, phase, reason, now)) return *refusal;
+  changed(*found);
+  advanceEntry(*found, now);
+  save(now);
+  answer["deployment"] = found->deployment.id;
+  answer["status"] = statusText(found->deployment.status);
+  answer["armed"] = false;
+  return answer.dump();
+}
+
+std::string Store::pageState() {
+  std::lock_guard lock(mutex_);
+  const ServiceTime now = clock_.now();
+  std::map<std::string, Json> spaces;  // by space GUID
+  for (auto& [seq, e] : entries_) {
+    advanceEntry(e, now);
+    const Deployment& d = e.deployment;
+    Json& space = spaces[d.spaceId];
+    if (space.is_null())
+      space = Json{{"space_id", d.spaceId}, {"space", d.space}, {"org", d.org}, {"deployments", Json::array()}};
+    Json phases = Json::array();
+    for (int i = 0; i < kPhaseCount; ++i) {
+      const PhaseRecord& p = d.phases[static_cast<std::size_t>(i)];
+      const int currentPhase = static_cast<int>(d.currentPhase);
+      auto span = [](ServiceTime from, ServiceTime to) { return std::chrono::duration<double>(to - from).count(); };
+      double elapsed = 0;
+      std::string state = "pending";
+      if (i < currentPhase || (i == currentPhase && p.completion)) {
+        state = "done";
+        elapsed = p.start && p.completion ? span(*p.start, *p.completion) : 0;
+      } else if (i == currentPhase) {
+        state = "active";
+        elapsed = std::chrono::duration<double>(d.phaseActive).count();
+      }
+      phases.push_back(Json{{"name", phaseName(static_cast<Phase>(i))},
+                            {"desired", p.desiredSeconds},
+                            {"elapsed", elapsed},
+                            {"state", state}});
+    }
+    space["deployments"].push_back(Json{{"id", d.id},
+                                        {"label", d.label},
+                                        {"description", d.description},
+                                        {"status", statusText(d.status)},
+                                        {"current_phase", static_cast<int>(d.currentPhase)},
+                                        {"algorithm", algorithmText(d.algorithm)},
+                                        {"autotransition", d.autoTransition},
+                                        {"group_A", d.groupA.label},
+                                        {"group_B", d.groupB.label},
+                                        {"phases", std::move(phases)},
+                                        {"last_message", d.statusMessages.empty() ? "" : d.statusMessages.back()}});
+  }
+  save(now);
+  Json out{{"service_time", formatRfc3339(now)}, {"held", clock_.held()}, {"spaces", Json::array()}};
+  for (auto& [id, space] : spaces) out["spaces"].push_back(std::move(space));
+  return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace korvane::sim

@@ -22,6 +22,8 @@ using Outcome = std::variant<std::string, Refusal>;
 // What a state file holds.
 struct SavedState {
   ServiceTime serviceTime{};  // service time when it was written
+  std::optional<ServiceTime> wallTime;  // wall-clock time when it was written (absent in older files)
+  bool held = false;                    // the clock was held
   long long nextSequence = 1;
   std::vector<Deployment> deployments;
 };
@@ -67,6 +69,14 @@ class Store {
   Outcome resume(const std::string& space, const std::string& key);
   std::optional<Refusal> remove(const std::string& space, const std::string& key, bool force);
 
+  // Rehearsal control: the live deployment with this label or id (in `space`, or in any space when
+  // empty) fails in `phase`, at once or when it gets there. When there is none, the next deployment
+  // created with that label fails so. Answers a JSON object describing what was arranged.
+  Outcome failInPhase(const std::string& space, const std::string& key, int phase, const std::string& reason);
+
+  // What the web page shows: every space with its deployments, phase by phase in service seconds.
+  std::string pageState();
+
   // A copy of one deployment as it stands now, for tests and tools.
   std::optional<Deployment> find(const std::string& space, const std::string& key);
   std::size_t size();
@@ -78,9 +88,17 @@ class Store {
   struct Entry {
     Deployment deployment;
     std::string summary;  // cached summary JSON; empty when stale
+    Nanos summaryShift{0};  // the time shift the cached summary was written with
+  };
+  // A failure waiting for a deployment of that label to be created.
+  struct ArmedFailure {
+    std::string space;  // empty: any space
+    int phase = 0;
+    std::string reason;
   };
 
   Entry* lookup(const std::string& space, const std::string& key);
+  std::optional<Refusal> checkUnique(const CreateSpec& spec, const std::string& space, ServiceTime now);
   bool advanceEntry(Entry& e, ServiceTime now);
   Outcome act(const std::string& space, const std::string& key,
               const std::function<std::optional<Refusal>(Deployment&, ServiceTime)>& action);
@@ -97,7 +115,11 @@ class Store {
   std::unordered_map<std::string, long long> byId_;  // id -> sequence
   bool dirty_ = false;                               // changed since the last save
   std::size_t lastListSize_ = 0;                     // size of the last list answer, to reserve
+  std::map<std::string, ArmedFailure> armed_;        // by label
 };
+
+// A GUID that always comes out the same for the same name (the organisation's, the default space's).
+std::string nameGuid(const std::string& name);
 
 // The not-found refusal for a label or id.
 Refusal notFound(const std::string& key);

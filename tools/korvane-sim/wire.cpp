@@ -5,8 +5,8 @@
 namespace korvane::sim {
 namespace {
 
-std::string timeText(const std::optional<ServiceTime>& t) {
-  return t ? formatRfc3339(*t) : std::string();
+std::string timeText(const std::optional<ServiceTime>& t, Nanos shift) {
+  return t ? formatRfc3339(*t + std::chrono::duration_cast<ServiceTime::duration>(shift)) : std::string();
 }
 
 Json groupJson(const Group& g) {
@@ -25,13 +25,13 @@ Json groupSummaryJson(const Group& g) {
               {"mapped", g.mapped}};
 }
 
-Json phasesJson(const Deployment& d) {
+Json phasesJson(const Deployment& d, Nanos shift) {
   Json list = Json::array();
   for (int i = 0; i < kPhaseCount; ++i) {
     const PhaseRecord& p = d.phases[static_cast<std::size_t>(i)];
     list.push_back(Json{{"id", i},
-                        {"start_time", timeText(p.start)},
-                        {"completion_time", timeText(p.completion)},
+                        {"start_time", timeText(p.start, shift)},
+                        {"completion_time", timeText(p.completion, shift)},
                         {"desired_duration", p.desiredSeconds}});
   }
   return list;
@@ -83,7 +83,7 @@ bool failed(const std::variant<T, Refusal>& v) {
 
 }  // namespace
 
-Json deploymentJson(const Deployment& d) {
+Json deploymentJson(const Deployment& d, Nanos shift) {
   return Json{{"_id", d.id},
               {"org_id", d.orgId},
               {"org", d.org},
@@ -99,12 +99,12 @@ Json deploymentJson(const Deployment& d) {
               {"routes", d.routes},
               {"group_A", groupJson(d.groupA)},
               {"group_B", groupJson(d.groupB)},
-              {"phases", phasesJson(d)},
+              {"phases", phasesJson(d, shift)},
               {"algorithm", algorithmText(d.algorithm)},
               {"status_messages", d.statusMessages}};
 }
 
-Json summaryJson(const Deployment& d) {
+Json summaryJson(const Deployment& d, Nanos shift) {
   return Json{{"_id", d.id},
               {"label", d.label},
               {"description", d.description},
@@ -115,7 +115,7 @@ Json summaryJson(const Deployment& d) {
               {"space", d.space},
               {"group_A", groupSummaryJson(d.groupA)},
               {"group_B", groupSummaryJson(d.groupB)},
-              {"phases", phasesJson(d)},
+              {"phases", phasesJson(d, shift)},
               {"backends", backendsJson(d.backend)},
               {"routes", d.routes},
               {"current_phase", static_cast<int>(d.currentPhase)}};
@@ -139,6 +139,8 @@ std::variant<CreateSpec, Refusal> parseCreate(const std::string& body) {
   }
   if (spec.groupA.empty() || spec.groupB.empty())
     return badRequest("Both \"group_A\" and \"group_B\" must name a group");
+  if (spec.groupA == spec.groupB)
+    return badRequest("The successor group must differ from the original group " + spec.groupA);
   auto algorithm = stringMember(j, "algorithm", false);
   if (failed(algorithm)) return std::get<Refusal>(algorithm);
   const std::string& a = std::get<std::string>(algorithm);
@@ -165,6 +167,8 @@ std::variant<CreateSpec, Refusal> parseCreate(const std::string& body) {
     if (failed(duration)) return std::get<Refusal>(duration);
     const auto index = static_cast<std::size_t>(std::get<long long>(id) - 1);
     if (seen[index]) return badRequest("Phase " + std::to_string(index + 1) + " is given twice");
+    if (std::get<long long>(duration) < 0)
+      return badRequest("The desired duration of phase " + std::to_string(index + 1) + " must not be negative");
     seen[index] = true;
     spec.durations[index] = static_cast<int>(std::get<long long>(duration));
   }
@@ -211,14 +215,24 @@ std::string statusPhrase(int status) {
       return "Bad Request";
     case 401:
       return "Unauthorized";
+    case 403:
+      return "Forbidden";
     case 404:
       return "Not Found";
     case 405:
       return "Method Not Allowed";
     case 409:
       return "Conflict";
+    case 429:
+      return "Too Many Requests";
     case 500:
       return "Internal Server Error";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    case 504:
+      return "Gateway Timeout";
     default:
       return "Error";
   }
@@ -289,7 +303,9 @@ nlohmann::json toState(const Deployment& d) {
           {"scaling_steps_done", d.scalingStepsDone},
           {"last_tick_ns", toEpochNanos(d.lastTick)},
           {"abort_elapsed_ns", d.abortElapsed.count()},
-          {"sequence", d.sequence}};
+          {"sequence", d.sequence},
+          {"fail_at_phase", d.failAtPhase ? nlohmann::json(*d.failAtPhase) : nlohmann::json(nullptr)},
+          {"fail_reason", d.failReason}};
 }
 
 Deployment fromState(const nlohmann::json& j) {
@@ -328,6 +344,9 @@ Deployment fromState(const nlohmann::json& j) {
   d.lastTick = fromEpochNanos(j.at("last_tick_ns").get<long long>());
   d.abortElapsed = Nanos(j.at("abort_elapsed_ns").get<long long>());
   d.sequence = j.at("sequence").get<long long>();
+  // Rehearsed failures came with a later format; older files have none.
+  if (auto it = j.find("fail_at_phase"); it != j.end() && !it->is_null()) d.failAtPhase = it->get<int>();
+  if (auto it = j.find("fail_reason"); it != j.end()) d.failReason = it->get<std::string>();
   return d;
 }
 

@@ -13,11 +13,12 @@ namespace korvane::sim {
 
 using Json = nlohmann::ordered_json;
 
-// The full deployment record (members in the order the service writes them).
-Json deploymentJson(const Deployment& d);
+// The full deployment record (members in the order the service writes them). Every time in it is
+// shifted by `shift` (wall clock minus service time, see ServiceClock::wallShift).
+Json deploymentJson(const Deployment& d, Nanos shift = Nanos(0));
 
-// The summary record that the list answer holds for each deployment.
-Json summaryJson(const Deployment& d);
+// The summary record that the list answer holds for each deployment, times shifted the same way.
+Json summaryJson(const Deployment& d, Nanos shift = Nanos(0));
 
 // Request bodies, checked; a Refusal (status 400) names what is wrong.
 std::variant<CreateSpec, Refusal> parseCreate(const std::string& body);

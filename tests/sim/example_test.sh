@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Runs the example pipeline as CI does, through examples/rehearse.sh with the cf stand-in on PATH, and
+# checks its exit status and the requests the service served (its journal):
+#   happy:   status 0; one create, a fast-forward step out of Test, no rollback;
+#   failure: the service fails the deployment in Test (armed through the control interface); status 1,
+#            no step, a rollback from Test.
+#
+#   example_test.sh SOURCE_DIR BUILD_DIR happy|failure
+set -euo pipefail
+source_dir=$1
+build=$2
+mode=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+export KORVANE_SIM=$build/tools/korvane-sim/korvane-sim
+export KORVANE_CFHOST=$build/tools/cfhost/cfhost
+export KORVANE_PLUGIN=$build/src/app/korvane
+export PATH=$source_dir/examples/ci:$PATH
+export RELEASE_LABEL=rehearsal-$mode WAIT=2m CF_COLOR=false LANG=
+unset CF_TRACE LC_ALL
+
+args=(--journal "$work/journal")
+[ "$mode" = failure ] && args+=(--fail-in test)
+status=0
+bash "$source_dir/examples/rehearse.sh" "${args[@]}" >"$work/out" 2>&1 || status=$?
+cat "$work/out"
+
+failed=0
+check() {  # check DESCRIPTION COMMAND...: runs the command quietly, reports the outcome
+  local what=$1
+  shift
+  if "$@" >/dev/null 2>&1; then echo "ok: $what"; else echo "NOT OK: $what"; failed=1; fi
+}
+# served METHOD PATH_REGEX STATUS: how many requests of the journal match.
+served() {
+  grep -cE "\"method\":\"$1\",\"target\":\"$2\",.*\"status\":$3\}\$" "$work/journal" || true
+}
+space='/v1/[0-9a-f-]{36}/update'
+echo "--- journal"
+cat "$work/journal"
+echo "---"
+check "every journal line has a time stamp" bash -c "! grep -vE '^\{\"time\":\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:.]{12}Z\"' '$work/journal'"
+check "one deployment created" test "$(served POST "$space/" 201)" = 1
+check "no request was refused by the service's rules" bash -c "! grep -qE '\"status\":(400|409)' '$work/journal'"
+if [ "$mode" = happy ]; then
+  check "exit status 0 (was $status)" test "$status" = 0
+  check "one step, out of Test" grep -qF '"body":"{\"from_phase\":2,\"to_phase\":3,\"step_type\":\"fast-forward\"}"' "$work/journal"
+  check "a step answered 200" test "$(served PUT "$space/[0-9a-f]{24}/action/step/" 200)" = 1
+  check "no rollback" test "$(served PUT "$space/[0-9a-f]{24}/action/abort/" '[0-9]+')" = 0
+  check "the pipeline says it released" grep -q "pipeline: released" "$work/out"
+else
+  check "exit status 1 (was $status)" test "$status" = 1
+  check "the failure was armed through the control interface" test "$(served POST /control/fail 200)" = 1
+  check "no step" test "$(served PUT "$space/[0-9a-f]{24}/action/step/" '[0-9]+')" = 0
+  check "a rollback from Test, accepted" grep -qE '"target":"/v1/[^"]*/action/abort/","body":"\{\\"from_phase\\":2\}","status":200' "$work/journal"
+  check "the pipeline names the reason" grep -q "the service stopped the deployment; rolling back rehearsal-failure" "$work/out"
+fi
+exit "$failed"
