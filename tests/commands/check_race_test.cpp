@@ -117,6 +117,9 @@ TEST(CheckRace, ReachedAsTheTimerEnds) {
     }
   }
   RecordProperty("successes", successes);
+  // Both sides must have won some runs, or the race was not run at all.
+  EXPECT_GT(successes, 0);
+  EXPECT_LT(successes, 200);
 }
 
 }  // namespace

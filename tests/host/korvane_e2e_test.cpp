@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/catalogue.h"
 #include "support/cf_config.h"
 #include "support/child_process.h"
 
@@ -48,6 +49,9 @@ TEST(CfhostKorvane, MetadataIsTheFullCatalogue) {
   EXPECT_LE(got["LibraryVersion"]["Major"].get<int>(), 1);
   got.erase("LibraryVersion");
   expected.erase("LibraryVersion");
+  // The build field is the one the build was configured with (KORVANE_BUILD_NUMBER).
+  EXPECT_EQ(got["Version"]["Build"].get<int64_t>(), buildNumberFromText(KORVANE_BUILD_NUMBER));
+  got["Version"].erase("Build");
   ASSERT_EQ(got["Commands"].size(), expected["Commands"].size());
   for (size_t i = 0; i < expected["Commands"].size(); ++i) {
     EXPECT_EQ(got["Commands"][i], expected["Commands"][i]) << expected["Commands"][i]["Name"];

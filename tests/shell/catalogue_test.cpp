@@ -22,7 +22,7 @@ TEST(Catalogue, NameVersionAndCommandOrder) {
   EXPECT_EQ(m.Name, "korvane");
   EXPECT_EQ(m.Version.Major, 0);
   EXPECT_EQ(m.Version.Minor, 1);
-  EXPECT_EQ(m.Version.Build, 105);
+  EXPECT_EQ(m.Version.Build, buildNumberFromText(KORVANE_BUILD_NUMBER));  // as the build was configured
   EXPECT_EQ(m.MinCliVersion.Major + m.MinCliVersion.Minor + m.MinCliVersion.Build, 0);
   std::vector<std::string> names;
   for (auto& c : m.Commands) {
