@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace korvane::testing {
@@ -21,6 +22,32 @@ bool isLoopback(const in6_addr& a) {
   in_addr v4{};
   std::memcpy(&v4, &a.s6_addr[12], sizeof v4);
   return isLoopback(v4);
+}
+
+// The address as text when it is outside loopback.
+template <class Address>
+std::optional<std::string> unlessLoopback(int family, const Address& address) {
+  if (isLoopback(address)) return std::nullopt;
+  char text[INET6_ADDRSTRLEN] = "?";
+  ::inet_ntop(family, &address, text, sizeof text);
+  return text;
+}
+
+// The IP address a connection is asked for, as text, when it is outside loopback; none for loopback
+// and for other kinds of socket.
+std::optional<std::string> outsideLoopback(const sockaddr* address, socklen_t length) {
+  if (address == nullptr) return std::nullopt;
+  if (address->sa_family == AF_INET && length >= sizeof(sockaddr_in)) {
+    sockaddr_in v4{};
+    std::memcpy(&v4, address, sizeof v4);
+    return unlessLoopback(AF_INET, v4.sin_addr);
+  }
+  if (address->sa_family == AF_INET6 && length >= sizeof(sockaddr_in6)) {
+    sockaddr_in6 v6{};
+    std::memcpy(&v6, address, sizeof v6);
+    return unlessLoopback(AF_INET6, v6.sin6_addr);
+  }
+  return std::nullopt;
 }
 
 [[noreturn]] void refuse(const std::string& what) {
@@ -72,22 +99,8 @@ extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo
 }
 
 extern "C" int connect(int fd, const sockaddr* address, socklen_t length) {
-  if (address != nullptr && address->sa_family == AF_INET && length >= sizeof(sockaddr_in)) {
-    sockaddr_in v4{};
-    std::memcpy(&v4, address, sizeof v4);
-    if (!korvane::testing::isLoopback(v4.sin_addr)) {
-      char text[INET_ADDRSTRLEN] = "?";
-      ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
-      korvane::testing::refuse(std::string("connection to ") + text);
-    }
-  } else if (address != nullptr && address->sa_family == AF_INET6 && length >= sizeof(sockaddr_in6)) {
-    sockaddr_in6 v6{};
-    std::memcpy(&v6, address, sizeof v6);
-    if (!korvane::testing::isLoopback(v6.sin6_addr)) {
-      char text[INET6_ADDRSTRLEN] = "?";
-      ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
-      korvane::testing::refuse(std::string("connection to ") + text);
-    }
+  if (const auto outside = korvane::testing::outsideLoopback(address, length)) {
+    korvane::testing::refuse("connection to " + *outside);
   }
   static const auto real = korvane::testing::next<decltype(&connect)>("connect");
   return real(fd, address, length);
