@@ -88,7 +88,8 @@ TEST(CheckRace, ReachedAsTheTimerEnds) {
   // Runs outlive their command: a worker that lost the race may still be finishing its poll.
   std::vector<std::unique_ptr<MultiCmd>> commands;
   int successes = 0;
-  for (int run = 0; run < 200; ++run) {
+  constexpr int kRuns = 200;
+  for (int run = 0; run < kRuns; ++run) {
     const std::string file = dir.file("out" + std::to_string(run));
     MaybeError result;
     {
@@ -119,7 +120,7 @@ TEST(CheckRace, ReachedAsTheTimerEnds) {
   RecordProperty("successes", successes);
   // Both sides must have won some runs, or the race was not run at all.
   EXPECT_GT(successes, 0);
-  EXPECT_LT(successes, 200);
+  EXPECT_LT(successes, kRuns);
 }
 
 }  // namespace
