@@ -60,7 +60,10 @@ function(korvane_test name)
   endif()
   # Tests see the folders of the libraries they link (see korvane_library) and tests/.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE korvane_settings ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # korvane_loopback_guard (tests/support): a test that looks up a host name or connects outside
+  # loopback ends there.
+  target_link_libraries(${name} PRIVATE korvane_settings ${ARG_DEPS} korvane_loopback_guard
+    GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     KORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
   if(NOT thread_tests_only)

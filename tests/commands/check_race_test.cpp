@@ -88,8 +88,11 @@ TEST(CheckRace, ReachedAsTheTimerEnds) {
   // Runs outlive their command: a worker that lost the race may still be finishing its poll.
   std::vector<std::unique_ptr<MultiCmd>> commands;
   int successes = 0;
-  for (int run = 0; run < 200; ++run) {
-    const std::string file = dir.file("out" + std::to_string(run));
+  int runs = 0;
+  // At least 200 runs; more, up to 2000, while one side has not won yet (the timer wins most).
+  const auto bothWon = [&] { return successes > 0 && successes < runs; };
+  for (; runs < 200 || (!bothWon() && runs < 2000); ++runs) {
+    const std::string file = dir.file("out" + std::to_string(runs));
     MaybeError result;
     {
       CapturedStdout captured(file);
@@ -116,7 +119,10 @@ TEST(CheckRace, ReachedAsTheTimerEnds) {
       EXPECT_EQ(out, waiting);
     }
   }
+  RecordProperty("runs", runs);
   RecordProperty("successes", successes);
+  // Both sides must have won some runs, or the race was not run at all.
+  EXPECT_TRUE(bothWon()) << successes << " of " << runs << " runs succeeded";
 }
 
 }  // namespace

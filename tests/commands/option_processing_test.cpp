@@ -15,18 +15,30 @@ namespace {
 using testing::ChildResult;
 
 const char* kConfig = R"({"SpaceFields":{"Guid":"space-guid","Name":"dev"},"Locale":""})";
-// A service endpoint nothing listens on, so commands that get as far as a request fail at once.
-const std::pair<std::string, std::string> kNoService{"CF_KORVANE_ENDPOINT", "https://127.0.0.1:1"};
+// Every run names a service endpoint nothing listens on, so commands that get as far as a request
+// fail at once without leaving the machine.
+const char* kNoService = "https://127.0.0.1:1";
+// No endpoint variable: the endpoint is derived from the host's API endpoint (or missing without
+// one). Only for runs that end before any request.
+const std::pair<std::string, std::string> kDerivedEndpoint{"CF_KORVANE_ENDPOINT", ""};
 
 class OptionProcessing : public ::testing::Test {
  protected:
   void SetUp() override { home.write("config.json", kConfig); }
 
+  // env entries come last; an empty value removes the variable.
   ChildResult run(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {}) {
     return testing::runInChild([&] {
       ::setenv("CF_HOME", home.path().c_str(), 1);
-      for (auto name : {"LANG", "CF_TRACE", "CF_KORVANE_ENDPOINT", "CF_COLOR"}) ::unsetenv(name);
-      for (auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+      for (auto name : {"LANG", "CF_TRACE", "CF_COLOR"}) ::unsetenv(name);
+      ::setenv("CF_KORVANE_ENDPOINT", kNoService, 1);
+      for (auto& [name, value] : env) {
+        if (value.empty()) {
+          ::unsetenv(name.c_str());
+        } else {
+          ::setenv(name.c_str(), value.c_str(), 1);
+        }
+      }
       options::initStartupValues();
       ui::setColorEnabledForTesting(false);
       auto* cmd = new MultiCmd(&app::buildDispatchTable);
@@ -58,13 +70,13 @@ const std::string kListDefaults =
     "CF_TRACE environment variable.\n";
 
 TEST_F(OptionProcessing, PrintDefaultsListsEveryOptionAndEndsWell) {
-  auto result = run({"korvane-list", "--pd"});
+  auto result = run({"korvane-list", "--pd"}, {kDerivedEndpoint});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, kListDefaults);
 }
 
 TEST_F(OptionProcessing, UndefinedOptionShowsUsageOnStandardError) {
-  auto result = run({"korvane-list", "-bogus"});
+  auto result = run({"korvane-list", "-bogus"}, {kDerivedEndpoint});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "flag provided but not defined: -bogus\nUsage of list:\n" + kListDefaults);
   EXPECT_EQ(result.out,
@@ -72,14 +84,14 @@ TEST_F(OptionProcessing, UndefinedOptionShowsUsageOnStandardError) {
 }
 
 TEST_F(OptionProcessing, HelpRequestPrintsOnlyTheUsage) {
-  auto result = run({"korvane-list", "-h"});
+  auto result = run({"korvane-list", "-h"}, {kDerivedEndpoint});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "Usage of list:\n" + kListDefaults);
   EXPECT_NE(result.out.find("flag: help requested"), std::string::npos);
 }
 
 TEST_F(OptionProcessing, PositionalArgumentsComeFirst) {
-  auto show = run({"korvane-show", "-v"}, {kNoService});  // "-v" is the label, not an option
+  auto show = run({"korvane-show", "-v"});  // "-v" is the label, not an option
   EXPECT_EQ(show.status, 1);
   EXPECT_EQ(show.out.rfind("Performing korvane-show command in org example-org / space dev as alice...\n"
                            "Showing status for deployment -v / space space-guid...\nFAILED\n",
@@ -139,7 +151,8 @@ TEST_F(OptionProcessing, ConfigurationProblemsStopTheCommand) {
 
   connection.apiEndpoint = "";
   home.write("config.json", kConfig);
-  auto noEndpoint = run({"korvane-pause", "web", "--service-endpoint", "https://k.example.com"});
+  // Without a login's API endpoint or the variable there is no endpoint; the option does not stand in.
+  auto noEndpoint = run({"korvane-pause", "web", "--service-endpoint", kNoService}, {kDerivedEndpoint});
   EXPECT_EQ(noEndpoint.status, 1);
   EXPECT_EQ(noEndpoint.out, "Error getting service endpoint: You must log in to Nubivex.\n");
 }
@@ -177,19 +190,19 @@ TEST_F(OptionProcessing, VerboseOptionAgainstTheTraceVariable) {
 
 TEST_F(OptionProcessing, LocaleFromConfigurationAndItsWarning) {
   home.write("config.json", R"({"SpaceFields":{"Guid":"g","Name":"dev"},"Locale":"fr-FR"})");
-  auto french = run({"korvane-show", "web"}, {kNoService});
+  auto french = run({"korvane-show", "web"});
   EXPECT_EQ(french.out.rfind("Exécution de la commande korvane-show in org example-org / space dev as alice...\n", 0),
             0u)
       << french.out;
 
-  auto unsupported = run({"korvane-show", "web"}, {{"LANG", "en_GB"}, kNoService});
+  auto unsupported = run({"korvane-show", "web"}, {{"LANG", "en_GB"}});
   EXPECT_EQ(unsupported.out.rfind("Using en_US because the configured locale is not supported: en_GB\n"
                                   "Performing korvane-show command",
                                   0),
             0u)
       << unsupported.out;
 
-  auto quiet = run({"korvane-list", "-q"}, {{"LANG", "en_GB"}, kNoService});
+  auto quiet = run({"korvane-list", "-q"}, {{"LANG", "en_GB"}});
   EXPECT_EQ(quiet.out.rfind("FAILED\n", 0), 0u) << quiet.out;
 }
 

@@ -4,6 +4,8 @@
 // service, running 12 times as fast as the wall clock, moves on by themselves.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "e2e/change_steps.h"
 #include "e2e/plugin_host.h"
 #include "e2e/sim_process.h"
@@ -20,6 +22,14 @@ std::string body(const std::string& rampup, const std::string& test, const std::
 }
 
 const std::vector<Served> kOneFetch = {{"GET", kUpdates + "web/", "", 200}};
+
+// The seconds a poll line shows are measured after its fetch, so a loaded machine may print "after
+// 11s" for the 10-second poll; the exact texts are pinned by the tests of the check commands on a clock
+// of their own. Here each "after <seconds>s:" reads "after Ns:".
+std::string anySeconds(const std::string& out) {
+  static const std::regex seconds("after [0-9]+s:");
+  return std::regex_replace(out, seconds, "after Ns:");
+}
 
 std::string waiting(const std::string& time, const std::string& id, const std::string& from,
                     const std::string& to) {
@@ -93,9 +103,9 @@ TEST(CheckE2e, PhaseReachedAfterTwoPolls) {
   const std::string id = createDirectly(sim, body("180", "3600", "3600", true));
   const ChildResult r = host.run({"korvane-check-phase", "web", "-p", "test", "-w", "45s"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, indicator("check-phase") + waiting("45s", id, "Rampup", "Test") +
-                       "Refreshed deployment after 10s: current phase = Rampup, phase to wait for = Test\n"
-                       "Refreshed deployment after 20s: current phase = Test, phase to wait for = Test\n"
+  EXPECT_EQ(anySeconds(r.out), indicator("check-phase") + waiting("45s", id, "Rampup", "Test") +
+                       "Refreshed deployment after Ns: current phase = Rampup, phase to wait for = Test\n"
+                       "Refreshed deployment after Ns: current phase = Test, phase to wait for = Test\n"
                        "Reached expected phase (Test) for deployment (web)\n");
   EXPECT_EQ(takeServed(sim).size(), 3u);
 }
@@ -107,8 +117,8 @@ TEST(CheckE2e, PhaseJumpedPastTimesOut) {
   const std::string id = createDirectly(sim, body("60", "12", "36000", true));
   const ChildResult r = host.run({"korvane-check-phase", "web", "-p", "test", "-w", "15s"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, indicator("check-phase") + waiting("15s", id, "Rampup", "Test") +
-                       "Refreshed deployment after 10s: current phase = Rampdown, phase to wait for = Test\n"
+  EXPECT_EQ(anySeconds(r.out), indicator("check-phase") + waiting("15s", id, "Rampup", "Test") +
+                       "Refreshed deployment after Ns: current phase = Rampdown, phase to wait for = Test\n"
                        "Error waiting for deployment (" +
                        id + ") in phase (Rampup) to reach phase (Test), timeout of 15s reached\n\n");
 }
@@ -134,9 +144,9 @@ TEST(CheckE2e, StatusRolledBackAfterAPoll) {
   ASSERT_EQ(sim.request("PUT", kUpdates + id + "/action/abort/", R"({"from_phase":0})").status, 200);
   const ChildResult r = host.run({"korvane-check-status", "web", "-s", "rolled_back", "-w", "30s"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, indicator("check-status") +
+  EXPECT_EQ(anySeconds(r.out), indicator("check-status") +
                        "rolling back\n"
-                       "Refreshed deployment after 10s: current status = rolled back, status to wait for = "
+                       "Refreshed deployment after Ns: current status = rolled back, status to wait for = "
                        "rolled_back\n\n"
                        "Reached expected status (rolled back) for deployment (web)\n");
 }
@@ -145,15 +155,16 @@ TEST(CheckE2e, StatusTimesOut) {
   SimProcess sim;
   PluginHost host(sim);
   const std::string id = createDirectly(sim, body("0", "0", "0", false));
-  const ChildResult r = host.run({"korvane-check-status", "web", "-s", "completed", "-w", "12s"});
+  // The poll at 10 s has 8 s to come back before the wait ends; the next poll would be at 20 s.
+  const ChildResult r = host.run({"korvane-check-status", "web", "-s", "completed", "-w", "18s"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, indicator("check-status") +
+  EXPECT_EQ(anySeconds(r.out), indicator("check-status") +
                        "in_progress\n"
-                       "Refreshed deployment after 10s: current status = in_progress, status to wait for = "
+                       "Refreshed deployment after Ns: current status = in_progress, status to wait for = "
                        "completed\n\n"
                        "Error waiting for deployment (" +
                        id +
-                       ") in status (in_progress) to reach status (completed), timeout of 12s reached\n\n");
+                       ") in status (in_progress) to reach status (completed), timeout of 18s reached\n\n");
 }
 
 }  // namespace

@@ -1,8 +1,34 @@
 #include "e2e/plugin_host.h"
 
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
 #include "support/cf_config.h"
+#include "support/loopback_guard.h"
 
 namespace korvane::testing {
+namespace {
+
+// The service address a run would use: the last --service-endpoint option, else CF_KORVANE_ENDPOINT as
+// the settings leave it. Empty when neither names one (the plug-in would derive one from the login).
+std::string serviceAddress(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  std::string address;
+  for (const auto& setting : env) {
+    const std::string name = "CF_KORVANE_ENDPOINT=";
+    if (setting.rfind(name, 0) == 0) address = setting.substr(name.size());
+  }
+  std::string option;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    for (const char* form : {"-service-endpoint", "--service-endpoint"}) {
+      if (args[i] == form && i + 1 < args.size()) option = args[i + 1];
+      if (args[i].rfind(std::string(form) + "=", 0) == 0) option = args[i].substr(std::string(form).size() + 1);
+    }
+  }
+  return option.empty() ? address : option;
+}
+
+}  // namespace
 
 std::string pluginPath() { return KORVANE_BINARY_DIR "/src/app/korvane"; }
 std::string cfhostPath() { return KORVANE_BINARY_DIR "/tools/cfhost/cfhost"; }
@@ -42,6 +68,12 @@ ChildResult PluginHost::run(const std::vector<std::string>& commandAndArgs, cons
                                       "HTTPS_PROXY=",
                                       "no_proxy=127.0.0.1"};
   fullEnv.insert(fullEnv.end(), env.begin(), env.end());
+  // The plug-in is a program of its own, out of the test's guard: its service address is checked here.
+  if (const std::string address = serviceAddress(commandAndArgs, fullEnv); !isLoopbackUrl(address)) {
+    ADD_FAILURE() << "the plug-in would reach for the service at \"" << address
+                  << "\": tests reach only 127.0.0.1 and ::1";
+    throw std::runtime_error("service address outside loopback");
+  }
   return runProgram(argv, fullEnv, input);
 }
 

@@ -31,6 +31,7 @@ class PluginHost {
   // Runs `cf <command> <args...>`, e.g. run({"korvane-show", "web"}). The plug-in talks to the
   // service through CF_KORVANE_ENDPOINT, trusts its CA through SSL_CERT_FILE, and runs with colours
   // off, LANG and CF_TRACE unset; `env` entries ("NAME=value", "NAME=" to remove) come last and win.
+  // A run whose service address (option or variable) is not on loopback fails the test unstarted.
   ChildResult run(const std::vector<std::string>& commandAndArgs, const std::vector<std::string>& env = {},
                   const std::string& input = "") const;
 

@@ -99,7 +99,8 @@ struct Outcome {
 };
 
 // Reads the reply as the host connection does: one message after another with one decoder, each
-// value dropped once decoded, until the first error.
+// value dropped once decoded, until the first error. Every message reaches the decoder, whatever its
+// length: the decoder's own limits are what is tested here.
 Outcome decodeReply(const std::string& bytes) {
   const std::span<const uint8_t> stream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   const size_t before = heldBytes.load();
@@ -110,11 +111,6 @@ Outcome decodeReply(const std::string& bytes) {
     Reader r(stream);
     while (r.remaining() > 0 && outcome.error.empty()) {
       const uint64_t length = r.readUint();
-      if (length > decoder.limits().maxMessageBytes) {
-        // The host connection refuses such a prefix before reading the message.
-        outcome.error = "gob: message of " + std::to_string(length) + " bytes exceeds the limit";
-        break;
-      }
       const auto payload = r.take(length);
       if (r.failed()) {
         outcome.error = r.error();
@@ -143,7 +139,7 @@ TEST(GobHostileReply, FourMegabytesFailFastInLittleMemory) {
          appendMessage(out, intText(65) + uintText(0) + uintText(kReplyBytes - 16) + std::string(kReplyBytes - 16, '\x02'));
          return out;
        }(),
-       "exceeds the limit"},
+       "bytes exceeds the limit of 1048576"},
       {"a million one-byte integers per message",
        reply({sliceDefinition(65, 2)}, padded(intText(65) + uintText(0) + uintText(kMessageBytes - 8), '\x02')),
        "more than 131072 values"},

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/catalogue.h"
 #include "support/cf_config.h"
 #include "support/child_process.h"
 
@@ -48,6 +49,11 @@ TEST(CfhostKorvane, MetadataIsTheFullCatalogue) {
   EXPECT_LE(got["LibraryVersion"]["Major"].get<int>(), 1);
   got.erase("LibraryVersion");
   expected.erase("LibraryVersion");
+  // The version is the one the build was configured with.
+  EXPECT_EQ(got["Version"], (json{{"Major", KORVANE_VERSION_MAJOR},
+                                  {"Minor", KORVANE_VERSION_MINOR},
+                                  {"Build", buildNumberFromText(KORVANE_BUILD_NUMBER)}}));
+  got.erase("Version");
   ASSERT_EQ(got["Commands"].size(), expected["Commands"].size());
   for (size_t i = 0; i < expected["Commands"].size(); ++i) {
     EXPECT_EQ(got["Commands"][i], expected["Commands"][i]) << expected["Commands"][i]["Name"];

@@ -132,32 +132,29 @@ TEST_F(Exchange, ErrorResponsesBecomeTheTextsUsersSee) {
     EXPECT_EQ(got.value.StatusCode, c.answer.status);
   }
 
+  // The headers the user sees are the ones the server sent, less the everyday ones (type, date,
+  // connection, request ids) and those of the compression the client undid.
   struct Unexpected {
     const char* path;
     CannedResponse answer;
+    const char* headers;
   };
   const Unexpected unexpected[] = {
-      {"/v1/html404", {404, html, "text/html", {{"X-Backside-Transport", "FAIL FAIL"},
-                                               {"X-Global-Transaction-Id", "abc"}}}},
-      {"/v1/null400", {400, "null"}},
-      {"/v1/wrongtype", {422, R"({"message":42})"}},
+      {"/v1/html404",
+       {404, html, "text/html", {{"X-Backside-Transport", "FAIL FAIL"}, {"X-Global-Transaction-Id", "abc"}}},
+       "Keep-Alive: timeout=5, max=5; X-Backside-Transport: FAIL FAIL"},
+      {"/v1/null400", {400, "null"}, "Keep-Alive: timeout=5, max=5"},
+      {"/v1/wrongtype", {422, R"({"message":42})"}, "Keep-Alive: timeout=5, max=5"},
   };
   for (const auto& c : unexpected) {
     server_.answer(c.path, c.answer);
     auto got = doRequest(*cmd_, ActionGet, std::string(c.path).substr(3));
     SCOPED_TRACE(c.path);
     ASSERT_TRUE(got.err);
-    const std::string headers = renderMeaningfulHeaders(got.value.Header);
-    EXPECT_EQ(got.err->text(), "Unexpected response using service endpoint (" +
-                                   server_.endpoint() + "), error code = " +
-                                   std::to_string(c.answer.status) + ", message = " +
-                                   c.answer.body + " (headers = " + headers + ")");
-    EXPECT_EQ(headers.find("Content-Type"), std::string::npos);
-    EXPECT_EQ(headers.find("X-Global-Transaction-Id"), std::string::npos);
+    EXPECT_EQ(got.err->text(), "Unexpected response using service endpoint (" + server_.endpoint() +
+                                   "), error code = " + std::to_string(c.answer.status) +
+                                   ", message = " + c.answer.body + " (headers = " + c.headers + ")");
   }
-  auto html404 = doRequest(*cmd_, ActionGet, "/html404");
-  EXPECT_NE(renderMeaningfulHeaders(html404.value.Header).find("X-Backside-Transport: FAIL FAIL"),
-            std::string::npos);
 }
 
 TEST_F(Exchange, AnEmptySuccessBodyIsFatalOnlyWhenARecordIsExpected) {
@@ -334,6 +331,15 @@ TEST_F(Exchange, ARedirectFromHttpsToHttpIsNotFollowed) {
   EXPECT_EQ(got.err->text(),
             "Get \"" + insecure + "\": refused to follow a redirect from HTTPS to plain HTTP");
   EXPECT_EQ(server_.received().size(), 1u);
+}
+
+TEST_F(Exchange, AnAnswerThatRedirectsToItselfStopsAfterTenRedirects) {
+  server_.answer("/v1/loop", {302, "", "text/plain", {{"Location", "/v1/loop"}}});
+  auto got = doRequest(*cmd_, ActionGet, "/loop");
+  ASSERT_TRUE(got.err);
+  EXPECT_EQ(got.value.StatusCode, 0);
+  EXPECT_EQ(got.err->text(), "Get \"" + server_.endpoint() + "/v1/loop\": stopped after 10 redirects");
+  EXPECT_EQ(server_.received().size(), 11u);  // the request and ten redirects followed
 }
 
 TEST_F(Exchange, CompressedBodiesAreDecoded) {

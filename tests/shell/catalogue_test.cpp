@@ -20,9 +20,10 @@ const host::Command& find(const host::PluginMetadata& m, const std::string& name
 TEST(Catalogue, NameVersionAndCommandOrder) {
   auto m = buildCatalogue();
   EXPECT_EQ(m.Name, "korvane");
-  EXPECT_EQ(m.Version.Major, 0);
-  EXPECT_EQ(m.Version.Minor, 1);
-  EXPECT_EQ(m.Version.Build, 105);
+  // The version the build was configured with.
+  EXPECT_EQ(m.Version.Major, KORVANE_VERSION_MAJOR);
+  EXPECT_EQ(m.Version.Minor, KORVANE_VERSION_MINOR);
+  EXPECT_EQ(m.Version.Build, buildNumberFromText(KORVANE_BUILD_NUMBER));
   EXPECT_EQ(m.MinCliVersion.Major + m.MinCliVersion.Minor + m.MinCliVersion.Build, 0);
   std::vector<std::string> names;
   for (auto& c : m.Commands) {

@@ -44,6 +44,16 @@ MaybeError overrunsOneSecond(MultiCmd& cmd) {
   return std::nullopt;
 }
 
+// Hands a 2-second limit over 2 seconds after the start and finishes 1 second later: within the limit
+// counted from the hand-over, a second past it counted from the start.
+MaybeError handsOverLate(MultiCmd& cmd) {
+  std::this_thread::sleep_for(2s);
+  cmd.timeoutChannel->send(2s);
+  std::this_thread::sleep_for(1s);
+  cmd.ui->Say("finished");
+  return std::nullopt;
+}
+
 MaybeError tracesAndFails(MultiCmd& cmd) {
   trace::setOutputFromText("true");
   cmd.timeoutChannel->send(55s);
@@ -52,7 +62,7 @@ MaybeError tracesAndFails(MultiCmd& cmd) {
 
 DispatchTable testTable() {
   return {{"ok", &succeeds}, {"fail", &fails}, {"slow", &takesTooLong}, {"overrun", &overrunsOneSecond},
-          {"trace-fail", &tracesAndFails}};
+          {"late", &handsOverLate}, {"trace-fail", &tracesAndFails}};
 }
 
 ChildResult run(FakeCliConnection connection, std::vector<std::string> args) {
@@ -123,10 +133,16 @@ TEST(Dispatcher, TimeLimitOfZeroExpiresAtOnce) {
   EXPECT_EQ(result.out, "Error issuing slow command, timeout of 0 reached\n\n");
 }
 
-TEST(Dispatcher, TimeLimitCountsFromItsHandOver) {
+TEST(Dispatcher, TimeLimitEndsACommandThatOverrunsIt) {
   auto result = run(realHost(), {"korvane-overrun"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "Error issuing overrun command, timeout of 1s reached\n\n");
+}
+
+TEST(Dispatcher, TimeLimitCountsFromItsHandOver) {
+  auto result = run(realHost(), {"korvane-late"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "finished\n");
 }
 
 TEST(Dispatcher, SubstituteConnectionTurnsFailuresIntoNormalEnds) {

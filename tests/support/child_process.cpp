@@ -11,7 +11,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "base/exit.h"
+#include "support/loopback_guard.h"
 
 namespace korvane::testing {
 namespace {
@@ -68,7 +71,11 @@ ChildResult runInChild(const std::function<int()>& body) {
     int status = body();
     exitProcess(status);
   }
-  return collect(pid, outFd, errFd);
+  ChildResult result = collect(pid, outFd, errFd);
+  if (result.status == kLeftLoopbackStatus && result.err.find(kLeftLoopbackMarker) != std::string::npos) {
+    ADD_FAILURE() << "the code run in the child reached outside loopback:\n" << result.err;
+  }
+  return result;
 }
 
 ChildResult runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,

@@ -13,7 +13,8 @@ struct ChildResult {
   std::string err;
 };
 
-// The body's return value becomes the exit status unless the body ends the process itself.
+// The body's return value becomes the exit status unless the body ends the process itself. A body
+// that reaches outside loopback (support/loopback_guard.h) fails the calling test.
 ChildResult runInChild(const std::function<int()>& body);
 
 // Runs a program with arguments, an optional standard input text and extra environment settings
