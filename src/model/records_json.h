@@ -28,10 +28,11 @@ MaybeError decodeJson(const std::string& body, UpdateServerError& record);
 // value); members whose value is null are left out; a value that is not a summary's shape gives an
 // empty or partly filled summary (its error is ignored). Fails only when the body is not a JSON
 // object (or is malformed).
-MaybeError decodeDeploySummaries(const std::string& body, std::vector<DeploySummary>& summaries);
+// The body is taken over and released once parsed, before the summaries are built.
+MaybeError decodeDeploySummaries(std::string body, std::vector<DeploySummary>& summaries);
 
 // Readers for use inside other documents.
-void readDeployment(json::Reader& r, json::Value& v, Deployment& out);
-void readDeploySummary(json::Reader& r, json::Value& v, DeploySummary& out);
+void readDeployment(json::Reader& r, json::Value v, Deployment& out);
+void readDeploySummary(json::Reader& r, json::Value v, DeploySummary& out);
 
 }  // namespace korvane::model

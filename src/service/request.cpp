@@ -4,7 +4,7 @@
 #include "base/output.h"
 #include "base/trace.h"
 #include "i18n/i18n.h"
-#include "json/reader.h"
+#include "service/cut_text.h"
 #include "service/path_segment.h"
 #include "service/transport.h"
 #include "shell/progress.h"
@@ -88,7 +88,8 @@ bool isJsonNull(std::string_view body) {
 
 Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view path,
                                const ResponseDecoder& response,
-                               const std::optional<std::string>& data) {
+                               const std::optional<std::string>& data,
+                               std::size_t answerLimit) {
   Request request;
   request.Method = std::string(action);
   request.Url = cmd.serviceEndpoint + "/v1";
@@ -131,7 +132,7 @@ Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view pa
       cmd.debugBytes(hideAuthorization(block));
     };
   }
-  TransportResult sent = send(request, showRequest, json::Limits{}.maxBytes);
+  TransportResult sent = send(request, showRequest, {answerLimit, kErrorAnswerLimit});
   if (showRequest && !requestShown) {
     cmd.debugBytes(requestDump(*shown));
   }
@@ -161,7 +162,7 @@ Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view pa
                                  "{{.Headers}})",
                                  {{"EndPoint", cmd.serviceEndpoint},
                                   {"StatusCode", got.StatusCode},
-                                  {"Body", sent.body},
+                                  {"Body", cutText(sent.body, kShownBodyBytes, sent.bodyLeftOut)},
                                   {"Headers", renderMeaningfulHeaders(got.Header)}}))};
     }
     std::string text = errorRecord.Message;

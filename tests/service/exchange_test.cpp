@@ -369,7 +369,7 @@ TEST_F(Exchange, AFailingCallbackEndsTheTransferWithAClearError) {
       {"out of memory", [](std::string_view) { throw std::bad_alloc(); }, "out of memory"},
   };
   for (const auto& c : cases) {
-    const TransportResult sent = send(request, c.hook, 1 << 20);
+    const TransportResult sent = send(request, c.hook, {1 << 20, 1 << 20});
     ASSERT_TRUE(sent.transportError) << c.what;
     EXPECT_EQ(*sent.transportError, "Get \"" + request.Url + "\": " + c.error) << c.what;
     EXPECT_EQ(sent.response.StatusCode, 0) << c.what;
