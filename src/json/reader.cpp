@@ -15,7 +15,8 @@ bool fits(std::int64_t n) {
 }
 
 // A number held as a float and written out again the way its clients write floats (the shortest
-// text that reads back the same, exponent form from 1e21 on) before it is read as an integer.
+// digits that read back the same, zeros after them, exponent form from 1e21 on) before it is read
+// as an integer.
 template <class Int>
 bool fromFloat(double x, Int& out) {
   if (!std::isfinite(x) || x != std::trunc(x) || std::fabs(x) >= 1e21) {
@@ -25,10 +26,23 @@ bool fromFloat(double x, Int& out) {
   if (std::fabs(x) < 9007199254740992.0) {  // 2^53: every integer below is written exactly
     n = static_cast<std::int64_t>(x);
   } else {
-    char text[40];
-    const auto written = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed);
-    const auto [end, ec] = std::from_chars(text, written.ptr, n);
-    if (ec != std::errc{} || end != written.ptr) {
+    // "9.223372036854775e+18" -> "9223372036854775000"
+    char shortest[40];
+    const auto written =
+        std::to_chars(shortest, shortest + sizeof shortest, x, std::chars_format::scientific);
+    const std::string_view form(shortest, static_cast<std::size_t>(written.ptr - shortest));
+    const std::size_t e = form.find('e');
+    int exponent = 0;
+    std::from_chars(form.data() + e + (form[e + 1] == '+' ? 2 : 1), form.data() + form.size(),
+                    exponent);
+    std::string digits;
+    for (const char c : form.substr(0, e)) {
+      if (c != '.') digits += c;
+    }
+    const std::size_t sign = digits.front() == '-' ? 1 : 0;
+    digits.resize(sign + static_cast<std::size_t>(exponent) + 1, '0');
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (ec != std::errc{} || end != digits.data() + digits.size()) {
       return false;
     }
   }

@@ -118,10 +118,10 @@ class Member {
     if (key_ != name && !equalFold(key_, name)) {
       return false;
     }
-    reader_.matched_ = name.data();
     reader_.fieldStack_.push_back(name);
     body();
     reader_.fieldStack_.pop_back();
+    reader_.matched_ = name.data();  // after the body, whose own members set it too
     return true;
   }
 
