@@ -96,8 +96,9 @@ for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
 export CF_KORVANE_ENDPOINT=http://127.0.0.1:$(cat "$work/port")
 echo
 echo "a 64 MiB error answer (korvane-list): peak $(peak "$host" run "$wrapper" korvane-list) MiB; it shows:"
-"$host" run "$plugin" korvane-list 2>&1 | tail -n +3 | cut -c1-60 | head -3
-"$host" run "$plugin" korvane-list 2>&1 | grep -o '\[\.\.\. [0-9]* more bytes not shown\].*' | head -1
+"$host" run "$plugin" korvane-list >"$work/error-out" 2>&1 || true  # the command fails, as it should
+tail -n +3 "$work/error-out" | cut -c1-60 | head -3
+grep -o '\[\.\.\. [0-9]* more bytes not shown\].*' "$work/error-out" | head -1 || true
 kill "$error_pid"; wait "$error_pid" 2>/dev/null || true
 echo
 echo "decoding alone, in memory (bench_json_summaries, 10,000): $("$writer" 10000 "$runs")"
