@@ -1,6 +1,6 @@
-# The self-contained plug-in. simdjson: Debian ships it only as a shared library, so its release is
-# compiled in from the single-file source of the same version (scripts/fetch-simdjson.sh takes it
-# from Debian's source package). zlib: Debian's static archive.
+# The self-contained release files. simdjson: Debian ships it only as a shared library, so its
+# release is compiled in from the single-file source of the same version (scripts/fetch-simdjson.sh
+# takes it from Debian's source package). zlib: Debian's static archive.
 if(KORVANE_SIMDJSON_SOURCE_DIR)
   if(NOT EXISTS ${KORVANE_SIMDJSON_SOURCE_DIR}/simdjson.cpp)
     message(FATAL_ERROR "No simdjson.cpp in ${KORVANE_SIMDJSON_SOURCE_DIR}: run scripts/fetch-simdjson.sh")
@@ -15,16 +15,53 @@ endif()
 
 if(KORVANE_SELF_CONTAINED)
   set(ZLIB_USE_STATIC_LIBS ON)
+  # The release files export nothing: the code of each is for itself alone.
+  set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+  set(CMAKE_C_VISIBILITY_PRESET hidden)
+  set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 endif()
 
 # korvane_self_contained_executable(target): links the C++ runtime and libgcc statically, drops
 # references to libraries the program does not use (libdl and libpthread are part of libc now) and
-# unused code of the runtime (its random_device would need arc4random, C library 2.36), and
-# supplies the unwinder's object lookup (C library 2.35): the plug-in needs C library 2.34 at most.
+# unused code, supplies the unwinder's object lookup (C library 2.35; hidden, handing over to the C
+# library's where there is one) and the runtime's random source (arc4random, C library 2.36; hidden):
+# the file needs C library 2.34 at most and exports no symbol.
 function(korvane_self_contained_executable target)
   if(KORVANE_SELF_CONTAINED)
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/app/find_object.cpp)
+    target_sources(${target} PRIVATE
+      ${PROJECT_SOURCE_DIR}/src/app/find_object.cpp ${PROJECT_SOURCE_DIR}/src/app/arc4random.cpp)
     target_link_options(${target} PRIVATE
-      -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections)
+      -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections -Wl,--exclude-libs,ALL)
   endif()
+endfunction()
+
+# korvane_self_contained_httplib(): the target korvane_httplib, cpp-httplib compiled in from the
+# implementation of the installed release (scripts/fetch-httplib.sh takes it from Debian's source
+# package) with the features Debian builds it with (TLS, gzip, brotli), OpenSSL and brotli linked
+# from Debian's static archives. Needs libssl-dev, libbrotli-dev and zlib1g-dev.
+function(korvane_self_contained_httplib)
+  if(TARGET korvane_httplib)
+    return()
+  endif()
+  if(NOT KORVANE_HTTPLIB_SOURCE_DIR OR NOT EXISTS ${KORVANE_HTTPLIB_SOURCE_DIR}/httplib.cc)
+    message(FATAL_ERROR "No httplib.cc in '${KORVANE_HTTPLIB_SOURCE_DIR}': run scripts/fetch-httplib.sh")
+  endif()
+  find_package(ZLIB REQUIRED)
+  foreach(lib ssl crypto brotlienc brotlidec brotlicommon)
+    string(TOUPPER ${lib} name)
+    # Looked up by the archive's file name: the shared libraries of the same name stay out.
+    find_library(KORVANE_${name}_ARCHIVE lib${lib}.a REQUIRED)
+    add_library(korvane_static_${lib} STATIC IMPORTED)
+    set_target_properties(korvane_static_${lib} PROPERTIES IMPORTED_LOCATION ${KORVANE_${name}_ARCHIVE})
+  endforeach()
+  # Each function in a section of its own, so that the link drops what the service does not call.
+  add_library(korvane_httplib STATIC ${KORVANE_HTTPLIB_SOURCE_DIR}/httplib.cc)
+  target_compile_options(korvane_httplib PRIVATE -ffunction-sections -fdata-sections)
+  target_include_directories(korvane_httplib SYSTEM BEFORE PUBLIC ${KORVANE_HTTPLIB_SOURCE_DIR})
+  target_compile_definitions(korvane_httplib PUBLIC
+    CPPHTTPLIB_OPENSSL_SUPPORT CPPHTTPLIB_ZLIB_SUPPORT CPPHTTPLIB_BROTLI_SUPPORT)
+  # The order the static linker needs: users before what they use.
+  target_link_libraries(korvane_httplib PUBLIC
+    korvane_static_ssl korvane_static_crypto korvane_static_brotlienc korvane_static_brotlidec
+    korvane_static_brotlicommon ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS})
 endfunction()

@@ -13,6 +13,16 @@ packages=(
 if [ "${1:-}" = --fuzz ]; then
   packages+=(clang libclang-rt-14-dev)
 fi
+# The linux arm64 plug-in: Debian's cross compiler, zlib and the libcurl headers for arm64 through
+# multiarch, and user-mode emulation to run it in the tests (with the arm64 libcurl it loads).
+packages+=(g++-aarch64-linux-gnu qemu-user-static zlib1g-dev:arm64 libcurl4-openssl-dev:arm64)
+# The self-contained local service links brotli's static archives; scripts/fetch-*.sh unpack Debian
+# source packages with Debian's patches; scripts/test.sh compiles the packaged files once (ccache).
+packages+=(libbrotli-dev dpkg-dev xz-utils ccache)
+add_arch=()
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  add_arch=(dpkg --add-architecture arm64)
+fi
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -23,6 +33,7 @@ if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   sudo_cmd=()
   [ "$(id -u)" = 0 ] || sudo_cmd=(sudo)
+  ((${#add_arch[@]} == 0)) || "${sudo_cmd[@]}" "${add_arch[@]}"
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -1,31 +1,47 @@
 #!/usr/bin/env bash
-# Builds the release artefact of the plug-in for linux64 into dist/:
-#   korvane-linux64   the self-contained plug-in, stripped (cf install-plugin dist/korvane-linux64)
-#   SHA256SUMS        its checksum (sha256sum -c SHA256SUMS)
-#   repo-index.json   its entry for a cf plug-in repository (SHA-1 checksum, as repositories list it)
-# KORVANE_DOWNLOAD_URL is the address the file will be published under (a placeholder otherwise).
+# Builds the release files into dist/:
+#   korvane-linux64        the self-contained plug-in for x86_64 Linux, stripped
+#   korvane-linuxarm64     the same for arm64 Linux (aarch64), cross-compiled
+#   korvane-sim-linux64    the local service, self-contained, stripped
+#   SHA256SUMS             their checksums (sha256sum -c SHA256SUMS)
+#   repo-index.json        the plug-in's entry for a cf plug-in repository (SHA-1 checksums, as
+#                          repositories list them)
+# Builds only these (presets package and package-arm64: no tests, benchmarks or host emulator). Needs
+# the compiler and the arm64 cross compiler, CMake, Ninja, zlib (and zlib for arm64), the libcurl
+# headers (and those for arm64), and for the local service OpenSSL's and brotli's static archives and
+# the cpp-httplib and nlohmann/json headers (scripts/install-deps.sh installs them all), and the
+# sources of simdjson and cpp-httplib, fetched from Debian into deps/ once (network only then).
+# KORVANE_DOWNLOAD_URL is the folder the files will be published under (a placeholder otherwise).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/fetch-simdjson.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target korvane cfhost
+bash scripts/fetch-httplib.sh
+jobs=${KORVANE_JOBS:-$(nproc)}
+for preset in package package-arm64; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+done
 
-mkdir -p dist
-rm -f dist/korvane-linux64 dist/SHA256SUMS dist/repo-index.json
-strip --strip-all -o dist/korvane-linux64 build/release/src/app/korvane
-
-# The version as the plug-in itself announces it to the host.
-metadata=$(build/release/tools/cfhost/cfhost metadata dist/korvane-linux64)
-field() { printf '%s\n' "$metadata" | sed -n "s/^    \"$1\": \([0-9]*\),\{0,1\}$/\1/p" | head -1; }
-version="$(field Major).$(field Minor).$(field Build)"
-if ! [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]]; then
-  echo "package: no version in the plug-in's metadata" >&2
+# The version as CMake wrote it for the catalogue; both builds must announce the same.
+version=$(cat build/package/korvane-version)
+if ! [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || [ "$version" != "$(cat build/package-arm64/korvane-version)" ]; then
+  echo "package: no single plug-in version in build/package*/korvane-version" >&2
   exit 1
 fi
 
-(cd dist && sha256sum korvane-linux64 >SHA256SUMS)
-sha1=$(sha1sum dist/korvane-linux64 | cut -d' ' -f1)
-url=${KORVANE_DOWNLOAD_URL:-https://DOWNLOAD-HOST/korvane/$version/korvane-linux64}
+mkdir -p dist
+rm -f dist/korvane-linux64 dist/korvane-linuxarm64 dist/korvane-sim-linux64 dist/SHA256SUMS dist/repo-index.json
+strip --strip-all -o dist/korvane-linux64 build/package/src/app/korvane
+aarch64-linux-gnu-strip --strip-all -o dist/korvane-linuxarm64 build/package-arm64/src/app/korvane
+strip --strip-all -o dist/korvane-sim-linux64 build/package/tools/korvane-sim/korvane-sim
+
+files=(korvane-linux64 korvane-linuxarm64 korvane-sim-linux64)
+(cd dist && sha256sum "${files[@]}" >SHA256SUMS)
+base=${KORVANE_DOWNLOAD_URL:-https://DOWNLOAD-HOST/korvane/$version}
+binary() {  # platform file: one entry of the index's binaries
+  printf '        {\n          "platform": "%s",\n          "url": "%s/%s",\n          "checksum": "%s"\n        }' \
+    "$1" "${base%/}" "$2" "$(sha1sum "dist/$2" | cut -d' ' -f1)"
+}
 cat >dist/repo-index.json <<JSON
 {
   "plugins": [
@@ -34,14 +50,14 @@ cat >dist/repo-index.json <<JSON
       "description": "Moves an app's traffic from one group of instances to its successor with the Korvane deployment service: create, advance, pause, resume, roll back, list, show, delete and check deployments.",
       "version": "$version",
       "binaries": [
-        {
-          "platform": "linux64",
-          "url": "$url",
-          "checksum": "$sha1"
-        }
+$(binary linux64 korvane-linux64),
+$(binary linuxarm64 korvane-linuxarm64)
       ]
     }
   ]
 }
 JSON
-echo "dist/korvane-linux64 $version ($(stat -c %s dist/korvane-linux64) bytes), dist/SHA256SUMS, dist/repo-index.json"
+for f in "${files[@]}"; do
+  echo "dist/$f $version ($(stat -c %s "dist/$f") bytes)"
+done
+echo "dist/SHA256SUMS, dist/repo-index.json"

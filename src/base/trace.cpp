@@ -7,8 +7,9 @@
 #include <mutex>
 #include <string>
 
-#include "base/exit.h"
+#include "base/held_output.h"
 #include "base/output.h"
+#include "base/visible.h"
 
 namespace korvane::trace {
 namespace {
@@ -65,11 +66,14 @@ bool enabled() {
   return s.target != Target::Off;
 }
 
-void write(std::string_view entry) {
+namespace {
+
+void writeEntry(std::string_view entry, bool fromService) {
+  if (!enabled() || held::keepTraceEntry(entry, fromService)) return;
   State& s = state();
   std::lock_guard lock(s.mutex);
   if (s.target == Target::Off) return;
-  std::string text(entry);
+  std::string text = fromService && s.target == Target::Stdout ? visibleLines(entry) : std::string(entry);
   if (text.empty() || text.back() != '\n') text.push_back('\n');
   if (s.target == Target::Stdout) {
     writeStdout(text);
@@ -77,5 +81,11 @@ void write(std::string_view entry) {
     writeFd(s.fd, text);
   }
 }
+
+}  // namespace
+
+void write(std::string_view entry) { writeEntry(entry, false); }
+
+void writeFromService(std::string_view entry) { writeEntry(entry, true); }
 
 }  // namespace korvane::trace

@@ -1,6 +1,7 @@
 #pragma once
 // The trace log: off, standard output, or a named file. Entries are written verbatim; an entry that
-// does not end in a line break gets one. Safe to use from any thread.
+// does not end in a line break gets one. Safe to use from any thread. While the calling thread's
+// output is held (held_output.h), its entries wait in the hold.
 #include <string_view>
 
 namespace korvane::trace {
@@ -12,5 +13,10 @@ void setOutputFromText(std::string_view value);
 bool enabled();
 
 void write(std::string_view entry);
+
+// An entry that holds text from the service, such as an answer's dump: on standard output its
+// controls are shown as visible escapes, its line breaks kept (visibleLines, visible.h); a file
+// gets it byte for byte, since a file is data.
+void writeFromService(std::string_view entry);
 
 }  // namespace korvane::trace

@@ -10,6 +10,7 @@
 #include "model/records_json.h"
 #include "model/step.h"
 #include "render/deployment_view.h"
+#include "render/labels.h"
 #include "service/lookup.h"
 #include "service/path_segment.h"
 #include "service/request.h"
@@ -93,7 +94,8 @@ MaybeError rollback(MultiCmd& cmd) {
   }
   // An answer the client did not follow (a redirect without a target, say) is no acceptance.
   if (aborted.value.StatusCode >= 300) {
-    return Error(i18n::T("Error rolling back deployment ({{.Id}})\n", {{"Id", id}}));
+    return Error(
+        i18n::T("Error rolling back deployment ({{.Id}})\n", {{"Id", DeploymentIdText(found.value)}}));
   }
 
   sayActionLine(cmd, "Rolling back deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...", labelOrId);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/exit.h"
+#include "base/held_output.h"
 #include "base/output.h"
 #include "commands/command_line.h"
 #include "commands/commands.h"
@@ -39,12 +40,17 @@ struct Watch {
 };
 
 // The waiting worker: polls until it hands its message over or the wait ends. A failed poll ends
-// the process with status 1, whatever the command thread is doing.
+// the process with status 1, whatever the command thread is doing, as long as the wait is on. What a
+// poll writes (its trace, the stop of an answer that does not decode) is held until it reports, so
+// a poll still in flight when the wait ends is dropped in silence: nothing follows the command's
+// result, and the exit status stays the command's.
 void watch(const Watch& w, const std::shared_ptr<PollingWait>& wait) {
   while (wait->pause(kPollInterval)) {
+    HeldOutput poll;
     const auto refreshed = w.fetch(*w.cmd, w.labelOrId);
     const Duration elapsed = wait->clock().now() - w.start;
     const bool pollAgain = wait->report([&]() -> std::optional<std::string> {
+      poll.release();
       if (refreshed.err) {
         w.cmd->ui->Say(w.cmd->FailureColor("FAILED"));
         writeStdout(i18n::T(w.pollErrorId, {{"Id", w.labelOrId}, {"Err", *refreshed.err}}));

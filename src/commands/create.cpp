@@ -10,6 +10,7 @@
 #include "i18n/i18n.h"
 #include "model/records_json.h"
 #include "render/deployment_view.h"
+#include "render/labels.h"
 #include "render/time_remaining.h"
 #include "service/request.h"
 
@@ -56,7 +57,7 @@ MaybeError begin(MultiCmd& cmd) {
         i18n::T("Error creating deployment deployment: {{.Status}}\n", {{"Status", sent.value.StatusCode}}));
   }
   if (quiet) {
-    writeStdout(created.Id + "\n");
+    writeStdout(DeploymentIdText(created) + "\n");
     return std::nullopt;
   }
   cmd.ui->Say(cmd.SuccessColor("OK"));

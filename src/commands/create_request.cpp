@@ -3,6 +3,7 @@
 #include <limits>
 #include <optional>
 
+#include "base/join.h"
 #include "i18n/i18n.h"
 #include "model/algorithm.h"
 
@@ -24,14 +25,6 @@ Result<model::PhaseDuration> phaseDuration(std::string_view optionName, const st
   return {static_cast<model::PhaseDuration>(seconds.value), std::nullopt};
 }
 
-std::string joined(const auto& names) {
-  std::string text;
-  for (const auto& name : names) {
-    text += (text.empty() ? "" : ", ") + std::string(name);
-  }
-  return text;
-}
-
 }  // namespace
 
 Result<model::CmdBegin> buildCmdBegin(const std::string& groupA, const std::string& groupB,
@@ -50,7 +43,7 @@ Result<model::CmdBegin> buildCmdBegin(const std::string& groupA, const std::stri
   if (algorithm.err) {
     return {{},
             Error(i18n::T("Error checking algorithm value: algorithm must be one of ({{.AllowedValues}})\n",
-                          {{"AllowedValues", joined(model::Algorithms)}}))};
+                          {{"AllowedValues", joinTexts(model::Algorithms, ", ")}}))};
   }
   request.Description = options.description;
   request.Label = options.label;

@@ -21,13 +21,6 @@ WaitClock& steadyWaitClock() {
   return clock;
 }
 
-WaitClock::TimePoint deadlineAfter(WaitClock::TimePoint start, Duration wait) {
-  const Duration since = start.time_since_epoch();
-  if (wait > Duration::zero() && since > Duration::max() - wait) return WaitClock::TimePoint::max();
-  if (wait < Duration::zero() && since < Duration::min() - wait) return WaitClock::TimePoint::min();
-  return start + wait;
-}
-
 bool PollingWait::pause(Duration d) {
   std::unique_lock lock(mutex_);
   return !clock_.waitUntil(lock, changed_, deadlineAfter(clock_.now(), d), [&] { return ended_; });

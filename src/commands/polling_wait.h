@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/deadline.h"
 #include "base/duration.h"
 
 namespace korvane::commands {
@@ -28,9 +29,6 @@ class WaitClock {
 
 // The steady clock, shared by the whole process.
 WaitClock& steadyWaitClock();
-
-// start + wait, held at the limits of the clock so that no wait overflows it.
-WaitClock::TimePoint deadlineAfter(WaitClock::TimePoint start, Duration wait);
 
 // What the command thread and its waiting worker share. The wait ends when the command thread has
 // taken the worker's message or given up at its deadline; from then on the worker writes nothing.

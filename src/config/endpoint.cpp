@@ -1,21 +1,14 @@
 #include "config/endpoint.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
+#include "base/ascii.h"
 #include "config/url.h"
 #include "i18n/i18n.h"
 
 namespace korvane::config {
 namespace {
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return out;
-}
 
 Error invalidUrl(std::string_view url) {
   return Error(i18n::T("Invalid URL: {{.Url}}", {{"Url", url}}));
@@ -24,9 +17,9 @@ Error invalidUrl(std::string_view url) {
 }  // namespace
 
 std::string getCfEnvVarName(std::string_view partialName) {
-  std::string base = upper(kServiceHostLabel);
+  std::string base = asciiUpper(kServiceHostLabel);
   std::replace(base.begin(), base.end(), '-', '_');
-  return "CF_" + base + "_" + upper(partialName);
+  return "CF_" + base + "_" + asciiUpper(partialName);
 }
 
 std::string ServiceEndpointEnvVarName() {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <optional>
 
+#include "base/ascii.h"
 #include "base/quote.h"
 
 namespace korvane::config {
@@ -146,8 +147,7 @@ Parsed parseReference(std::string_view raw) {
     }
     break;
   }
-  std::transform(out.scheme.begin(), out.scheme.end(), out.scheme.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  out.scheme = asciiLower(out.scheme);
 
   if (!rest.empty() && rest.back() == '?' && std::count(rest.begin(), rest.end(), '?') == 1) {
     rest.remove_suffix(1);

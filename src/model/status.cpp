@@ -1,16 +1,12 @@
 #include "model/status.h"
 
+#include "base/ascii.h"
 #include "model/records.h"
 
 namespace korvane::model {
 
 std::string DeploymentStatus(const Deployment& deployment) {
-  std::string status = deployment.Status;
-  for (auto& c : status) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
+  std::string status = asciiLower(deployment.Status);
   if (status == "aborting") {
     return "rolling back";
   }
@@ -34,29 +30,13 @@ Result<std::string> ParseStatus(std::string_view statusAsStringParam) {
     return {"ABORTED", std::nullopt};
   }
   if (s == "in_progress" || s == "failed" || s == "paused" || s == "completed") {
-    std::string upper(s);
-    for (auto& c : upper) {
-      if (c >= 'a' && c <= 'z') {
-        c = static_cast<char>(c - 'a' + 'A');
-      }
-    }
-    return {upper, std::nullopt};
+    return {asciiUpper(s), std::nullopt};
   }
   return {"unknown", Error("Could not parse status string (" + std::string(s) + ")")};
 }
 
 bool HasStatus(const Deployment& deployment, std::string_view serviceStatus) {
-  const std::string& status = deployment.Status;
-  if (status.size() != serviceStatus.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < status.size(); ++i) {
-    const char c = status[i];
-    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != serviceStatus[i]) {
-      return false;
-    }
-  }
-  return true;
+  return asciiUpper(deployment.Status) == serviceStatus;
 }
 
 std::vector<std::string> statusValuesAllowed() { return {Statuses.begin(), Statuses.end()}; }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/exit.h"
+#include "base/join.h"
 #include "base/output.h"
 #include "base/trace.h"
 #include "config/endpoint.h"
@@ -16,15 +17,6 @@ namespace korvane::options {
 namespace {
 
 bool verboseDefault = false;
-
-std::string joined(const std::vector<std::string>& values) {
-  std::string text;
-  for (const auto& value : values) {
-    if (!text.empty()) text += ", ";
-    text += value;
-  }
-  return text;
-}
 
 std::string english(std::string_view id, const i18n::TemplateData& data) {
   return i18n::initWithLocale("en_US")(id, data);
@@ -50,12 +42,12 @@ const std::string& phaseHelp() {
 }
 
 const std::string& phaseValuesAllowedText() {
-  static const std::string text = joined(model::phaseValuesAllowed());
+  static const std::string text = joinTexts(model::phaseValuesAllowed(), ", ");
   return text;
 }
 
 const std::string& statusValuesAllowedText() {
-  static const std::string text = joined(model::statusValuesAllowed());
+  static const std::string text = joinTexts(model::statusValuesAllowed(), ", ");
   return text;
 }
 

@@ -1,23 +1,11 @@
 #include "render/deploy_summary_list.h"
 
+#include "base/join.h"
 #include "i18n/i18n.h"
 #include "render/labels.h"
 #include "render/time_remaining.h"
 
 namespace korvane {
-namespace {
-
-std::string joinedPrintable(const std::vector<std::string>& items) {
-  std::string out;
-  for (const auto& item : items) {
-    if (!out.empty()) out += ',';
-    out += item;
-  }
-  return ui::Printable(out);
-}
-
-}  // namespace
-
 void PrintDeploySummaryIds(ui::UI& ui, const std::vector<model::DeploySummary>& summaries) {
   std::string lines;
   for (const auto& summary : summaries) {
@@ -40,7 +28,8 @@ void PrintDeploySummaryTable(ui::UI& ui, const std::vector<const model::DeploySu
                                  SummarySizeIndicator(summary->GroupB);
     table.Add({ui::Printable(summary->Label), ui::EntityNameColor(ui::Printable(summary->Id)),
                ColoredDeploySummaryStatus(*summary), std::move(startGroup), std::move(successorGroup),
-               PhaseLabel(*summary), std::move(timeRemaining), joinedPrintable(summary->Routes)});
+               PhaseLabel(*summary), std::move(timeRemaining),
+               ui::Printable(joinTexts(summary->Routes, ","))});
   }
   table.Print();
 }

@@ -2,24 +2,12 @@
 
 #include <string_view>
 
+#include "base/join.h"
 #include "model/algorithm.h"
 #include "render/labels.h"
 #include "ui/terminal.h"
 
 namespace korvane {
-namespace {
-
-std::string joined(const std::vector<std::string>& items) {
-  std::string out;
-  for (const auto& item : items) {
-    if (!out.empty()) out += ',';
-    out += item;
-  }
-  return out;
-}
-
-}  // namespace
-
 void DumpDeployment2(const MultiCmd& cmd, const model::Deployment& deployment, Instant now) {
   ui::UI& ui = *cmd.ui;
   const auto line = [&](std::string_view label, std::string_view value) {
@@ -29,7 +17,7 @@ void DumpDeployment2(const MultiCmd& cmd, const model::Deployment& deployment, I
   line("label:", ui::Printable(deployment.Label));
   if (!deployment.Description.empty()) line("description:", ui::Printable(deployment.Description));
   line("space:", ui::Printable(deployment.Space));
-  line("routes:", ui::Printable(joined(deployment.Routes)));
+  line("routes:", ui::Printable(joinTexts(deployment.Routes, ",")));
   line("phase:", PhaseTypeLabel(deployment.CurrentPhase));
   line("start group:", DeploymentGroupLabel(deployment.GroupA, deployment) + " " +
                            SizeIndicator(deployment.GroupA));

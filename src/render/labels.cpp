@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "base/ascii.h"
 #include "model/status.h"
 #include "render/time_remaining.h"
 #include "ui/terminal.h"
@@ -9,16 +10,8 @@
 namespace korvane {
 namespace {
 
-std::string lowerCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::string coloredStatus(std::string_view status) {
-  std::string word = lowerCase(status);
+  std::string word = asciiLower(status);
   if (word == "aborting") return "rolling back";
   if (word == "aborted") return "rolled back";
   if (word == "failed") return ui::CrashedColor(word);
@@ -51,10 +44,10 @@ std::string ColoredDeploySummaryStatus(const model::DeploySummary& summary) {
 }
 
 std::string BackendTypeLabel(const model::Backend& backend) {
-  return ui::Printable(lowerCase(backend.Type));
+  return ui::Printable(asciiLower(backend.Type));
 }
 
-std::string PhaseTypeLabel(model::Phase phase) { return lowerCase(phase.String()); }
+std::string PhaseTypeLabel(model::Phase phase) { return asciiLower(phase.String()); }
 
 std::string PhaseLabel(const model::DeploySummary& summary) {
   const std::string_view status = summary.Status;

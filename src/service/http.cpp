@@ -3,15 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "base/ascii.h"
+
 namespace korvane::service {
 namespace {
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
 
 // Characters allowed in a header name (an HTTP token).
 bool isTokenChar(char c) {
@@ -29,7 +24,7 @@ constexpr std::array<std::string_view, 6> kHeaderBlacklist = {
 
 void HeaderMap::Set(std::string_view name, std::string_view value) {
   for (auto& [key, values] : entries_) {
-    if (equalNoCase(key, name)) {
+    if (equalIgnoringCase(key, name)) {
       values.assign(1, std::string(value));
       return;
     }
@@ -39,7 +34,7 @@ void HeaderMap::Set(std::string_view name, std::string_view value) {
 
 void HeaderMap::Add(std::string_view name, std::string_view value) {
   for (auto& [key, values] : entries_) {
-    if (equalNoCase(key, name)) {
+    if (equalIgnoringCase(key, name)) {
       values.emplace_back(value);
       return;
     }
@@ -48,12 +43,12 @@ void HeaderMap::Add(std::string_view name, std::string_view value) {
 }
 
 void HeaderMap::Del(std::string_view name) {
-  std::erase_if(entries_, [&](const Entry& e) { return equalNoCase(e.first, name); });
+  std::erase_if(entries_, [&](const Entry& e) { return equalIgnoringCase(e.first, name); });
 }
 
 std::string HeaderMap::Get(std::string_view name) const {
   for (const auto& [key, values] : entries_) {
-    if (equalNoCase(key, name) && !values.empty()) {
+    if (equalIgnoringCase(key, name) && !values.empty()) {
       return values.front();
     }
   }
@@ -62,7 +57,7 @@ std::string HeaderMap::Get(std::string_view name) const {
 
 bool HeaderMap::Has(std::string_view name) const {
   return std::any_of(entries_.begin(), entries_.end(),
-                     [&](const Entry& e) { return equalNoCase(e.first, name); });
+                     [&](const Entry& e) { return equalIgnoringCase(e.first, name); });
 }
 
 std::string canonicalHeaderKey(std::string_view name) {
@@ -72,11 +67,7 @@ std::string canonicalHeaderKey(std::string_view name) {
   std::string out(name);
   bool upper = true;
   for (auto& c : out) {
-    if (upper && c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    } else if (!upper && c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
+    c = upper ? asciiUpper(c) : asciiLower(c);
     upper = (c == '-');
   }
   return out;

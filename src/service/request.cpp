@@ -1,8 +1,9 @@
 #include "service/request.h"
 
+#include "base/ascii.h"
 #include "base/exit.h"
-#include "base/output.h"
 #include "base/trace.h"
+#include "base/visible.h"
 #include "i18n/i18n.h"
 #include "service/cut_text.h"
 #include "service/path_segment.h"
@@ -14,19 +15,6 @@ namespace {
 
 constexpr std::string_view kLoginHint = "May need to perform 'cf login'";
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    if (lower(text[i]) != lower(prefix[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The request header block as sent, with the value of every Authorization line hidden.
 std::string hideAuthorization(std::string_view block) {
   std::string out;
@@ -35,7 +23,7 @@ std::string hideAuthorization(std::string_view block) {
     std::size_t end = block.find('\n', pos);
     end = end == std::string_view::npos ? block.size() : end + 1;
     const std::string_view line = block.substr(pos, end - pos);
-    if (startsWithNoCase(line, "Authorization:")) {
+    if (startsWithIgnoringCase(line, "Authorization:")) {
       out += "Authorization: ";
       out += kPrivateDataHidden;
       out += line.substr(line.size() >= 2 && line[line.size() - 2] == '\r' ? line.size() - 2
@@ -100,8 +88,9 @@ Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view pa
   request.Url += path;
   request.Body = data;
   if (auto bad = checkUrl(request.Url)) {
-    writeStdout("Error creating request: " + *bad + "\n");
-    exitProcess(1);
+    const std::string text = "Error creating request: " + *bad;
+    failProcess(text + "\n");
+    return {HttpResponse{}, Error(text)};  // only while a waiting worker holds its output
   }
 
   request.Header.Set("Accept", "application/json");
@@ -136,17 +125,20 @@ Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view pa
   if (showRequest && !requestShown) {
     cmd.debugBytes(requestDump(*shown));
   }
+  // From here on every text that comes from the service (an error record's message, a page, header
+  // values, even the client's texts, which can quote an address the service redirected to) is put
+  // into the error with its controls made visible, once for every caller.
   if (sent.transportError) {
-    return {HttpResponse{}, Error(*sent.transportError)};
+    return {HttpResponse{}, Error(visibleText(*sent.transportError))};
   }
 
   RenderMessageWithTime(cmd, "RESPONSE");
   if (tracing) {
-    cmd.debugBytes(responseDump(sent));
+    cmd.debugFromService(responseDump(sent));
   }
   if (sent.readError) {
-    return {HttpResponse{},
-            Error(i18n::T("Error reading response body: {{.Err}}", {{"Err", *sent.readError}}))};
+    return {HttpResponse{}, Error(i18n::T("Error reading response body: {{.Err}}",
+                                          {{"Err", visibleText(*sent.readError)}}))};
   }
 
   const HttpResponse& got = sent.response;
@@ -162,10 +154,11 @@ Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view pa
                                  "{{.Headers}})",
                                  {{"EndPoint", cmd.serviceEndpoint},
                                   {"StatusCode", got.StatusCode},
-                                  {"Body", cutText(sent.body, kShownBodyBytes, sent.bodyLeftOut)},
-                                  {"Headers", renderMeaningfulHeaders(got.Header)}}))};
+                                  {"Body", visibleText(cutText(sent.body, kShownBodyBytes,
+                                                               sent.bodyLeftOut))},
+                                  {"Headers", visibleText(renderMeaningfulHeaders(got.Header))}}))};
     }
-    std::string text = errorRecord.Message;
+    std::string text = visibleText(errorRecord.Message);
     if (got.StatusCode == 401) {
       text += "\n";
       text += kLoginHint;
@@ -175,8 +168,9 @@ Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view pa
 
   if (response) {
     if (MaybeError bad = response(sent.body)) {
-      writeStdout("Error umarshalling response body: " + bad->text() + "\n");
-      exitProcess(1);
+      const std::string text = "Error umarshalling response body: " + visibleText(bad->text());
+      failProcess(text + "\n");
+      return {got, Error(text)};  // only while a waiting worker holds its output
     }
   }
   return {got, std::nullopt};

@@ -52,11 +52,14 @@ inline std::optional<std::string> newRequestBody(std::nullptr_t) { return std::n
 // token hidden.
 // - Status below 400: no error; with a decoder, the body is decoded into its record. A body that
 //   does not decode ends the process: "Error umarshalling response body: <error>" on standard
-//   output, exit status 1.
+//   output, exit status 1 (held, with the trace, while the thread's output is held: held_output.h).
 // - Status 400 or more: the response and an error whose text is the service's message (for 401
 //   followed by "\nMay need to perform 'cf login'"), or the "Unexpected response using service
 //   endpoint ..." text when the body is not an error record.
 // - Transport failure: no response (StatusCode 0) and the client's error text.
+// Text from the service in an error (message, body, header values, the client's text) has its
+// controls shown as visible escapes (visibleText); the answer's dump in the trace likewise when the
+// trace goes to standard output.
 // A URL that cannot be sent ends the process: "Error creating request: <error>", exit status 1.
 // A success answer longer than answerLimit fails with "Error reading response body: response body
 // larger than N bytes"; an error text shows at most kShownBodyBytes of a body that is no error

@@ -7,6 +7,8 @@
 #include <simdjson.h>
 
 #include <charconv>
+
+#include "base/ascii.h"
 #include "service/curl_library.h"
 #include "service/trust_store.h"
 
@@ -168,13 +170,7 @@ int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* user)
 
 // "GET" -> "Get", the operation word of the client's error texts.
 std::string operationWord(std::string_view method) {
-  std::string op(method);
-  for (std::size_t i = 1; i < op.size(); ++i) {
-    if (op[i] >= 'A' && op[i] <= 'Z') {
-      op[i] = static_cast<char>(op[i] - 'A' + 'a');
-    }
-  }
-  return op;
+  return method.empty() ? std::string() : method.front() + asciiLower(method.substr(1));
 }
 
 std::string trimmed(std::string_view s) {
@@ -186,15 +182,7 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(b, e - b + 1));
 }
 
-bool isHttps(std::string_view url) {
-  constexpr std::string_view scheme = "https:";
-  if (url.size() < scheme.size()) return false;
-  for (std::size_t i = 0; i < scheme.size(); ++i) {
-    const char c = url[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != scheme[i]) return false;
-  }
-  return true;
-}
+bool isHttps(std::string_view url) { return startsWithIgnoringCase(url, "https:"); }
 
 const char* envOrNull(const char* name) {
   const char* v = std::getenv(name);

@@ -6,9 +6,8 @@
 #include "i18n/i18n.h"
 #include "shell/multi_cmd.h"
 
-#ifndef KORVANE_BUILD_NUMBER
-#define KORVANE_BUILD_NUMBER "105"
-#endif
+// KORVANE_VERSION_MAJOR, KORVANE_VERSION_MINOR and KORVANE_BUILD_NUMBER come from the build (the
+// project version in CMakeLists.txt).
 
 namespace korvane {
 namespace {
@@ -69,7 +68,7 @@ int64_t getBuildNumberAsInt() { return buildNumberFromText(KORVANE_BUILD_NUMBER)
 host::PluginMetadata buildCatalogue() {
   host::PluginMetadata metadata;
   metadata.Name = "korvane";
-  metadata.Version = {0, 1, getBuildNumberAsInt()};
+  metadata.Version = {KORVANE_VERSION_MAJOR, KORVANE_VERSION_MINOR, getBuildNumberAsInt()};
   metadata.MinCliVersion = {0, 0, 0};
   auto& commands = metadata.Commands;
   commands.push_back(entry("service-info",

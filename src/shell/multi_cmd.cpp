@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/deadline.h"
 #include "base/exit.h"
 #include "base/output.h"
 #include "base/trace.h"
@@ -26,14 +27,6 @@ void commandWorker(CommandBody body, MultiCmd* cmd, std::string typeName, std::s
   }
   cmd->completionChannel->send(
       i18n::T("\nCompleted command {{.Command}}", {{"Command", buildFullCommand(commandWord)}}));
-}
-
-// The moment a time limit ends, saturated so that huge limits never overflow the clock.
-std::chrono::steady_clock::time_point deadlineAfter(Duration limit) {
-  const auto now = std::chrono::steady_clock::now();
-  const auto room = std::chrono::steady_clock::time_point::max() - now;
-  if (limit >= room) return std::chrono::steady_clock::time_point::max();
-  return now + limit;
 }
 
 }  // namespace
@@ -82,7 +75,8 @@ void MultiCmd::Run(host::CliConnection& cliConnection, const std::vector<std::st
   std::thread(commandWorker, body, this, typeName, commandWord, substitute).detach();
 
   const Duration limit = timeoutChannel->receive();
-  if (auto completion = completionChannel->receiveUntil(deadlineAfter(limit))) {
+  const auto deadline = deadlineAfter(std::chrono::steady_clock::now(), limit);
+  if (auto completion = completionChannel->receiveUntil(deadline)) {
     debug(*completion);
     return;
   }
@@ -105,6 +99,10 @@ void MultiCmd::debug(std::string_view data, const MaybeError& err) const {
 }
 
 void MultiCmd::debugBytes(std::string_view data, const MaybeError& err) const { debug(data, err); }
+
+void MultiCmd::debugFromService(std::string_view data) const {
+  trace::writeFromService(std::string(data) + "\n\n");
+}
 
 void MultiCmd::traceLoggerPrintf(std::string_view message) const { trace::write(message); }
 

@@ -58,6 +58,9 @@ struct MultiCmd : host::Plugin {
   // One trace entry: the data (or the error's text) followed by two line breaks, verbatim.
   void debug(std::string_view data, const MaybeError& err = std::nullopt) const;
   void debugBytes(std::string_view data, const MaybeError& err = std::nullopt) const;
+  // The same for data from the service (an answer's dump): its controls shown as visible escapes when
+  // the trace goes to standard output (trace::writeFromService).
+  void debugFromService(std::string_view data) const;
   // The message as one trace entry, verbatim.
   void traceLoggerPrintf(std::string_view message) const;
 

@@ -72,12 +72,11 @@ std::string FailureColor(std::string_view text);
 std::string CrashedColor(std::string_view text);
 std::string WarningColor(std::string_view text);
 
-// Text that comes from the service, made harmless for the terminal: C0 controls other than tab, DEL
-// and C1 controls (as UTF-8 code points or stray bytes) become visible escapes such as \x1b or
-// \u009b, so a label written by someone else cannot move the cursor, recolour or retitle the
-// terminal. Everything else, ordinary UTF-8 included, is kept; applying it twice changes nothing.
-// Every service text passes through it once, in the presentation functions that turn records into
-// lines (render/), never in the command bodies.
+// Text that comes from the service, made harmless for the terminal (visibleText of base/visible.h):
+// C0 controls other than tab, DEL and C1 controls become visible escapes such as \x1b or \u009b, so
+// a label written by someone else cannot move the cursor, recolour or retitle the terminal. Every
+// service text of a record passes through it once, in the presentation functions that turn records
+// into lines (render/), never in the command bodies.
 std::string Printable(std::string_view text);
 
 // Visible width of a cell: colour sequences removed, a character of 3 UTF-8 bytes counts 2.

@@ -247,6 +247,13 @@ TEST_F(ChangeCommands, RollbackFailures) {
   r = run({"korvane-rollback", "web"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, indicator("rollback") + rollingBack + "FAILED\ntry later\n");
+
+  // The id in the message is the service's: its controls are shown as visible escapes.
+  server_.answer("/v1/G/update/ctl/", {200, R"({"_id":"d-2\u001b[2J\u0007","current_phase":2})"});
+  server_.answer("/v1/G/update/d-2\x1b[2J\x07/action/abort/", {300, "{}"});
+  r = run({"korvane-rollback", "ctl"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, indicator("rollback") + "Error rolling back deployment (d-2\\x1b[2J\\x07)\n\n");
 }
 
 TEST_F(ChangeCommands, PauseResumeAndDeleteFailures) {

@@ -28,6 +28,7 @@ void PluginHost::writeConfig() const {
 ChildResult PluginHost::run(const std::vector<std::string>& commandAndArgs, const std::vector<std::string>& env,
                             const std::string& input) const {
   std::vector<std::string> argv = {cfhostPath(), "run", plugin_};
+  if (!stdout_.empty()) argv.insert(argv.begin(), {"/bin/sh", "-c", R"(exec "$@" >"$0")", stdout_});
   argv.insert(argv.end(), commandAndArgs.begin(), commandAndArgs.end());
   std::vector<std::string> fullEnv = {"CF_HOME=" + home_.path(),
                                       "SSL_CERT_FILE=" + sim_.caFile(),

@@ -21,6 +21,10 @@ class PluginHost {
   // Runs this plug-in executable instead of the one of the build (e.g. the packaged release file).
   void setPlugin(const std::string& path) { plugin_ = path; }
 
+  // Sends the standard output of later runs to this file (e.g. "/dev/full") instead of capturing it;
+  // empty: capture it again.
+  void setStdout(const std::string& path) { stdout_ = path; }
+
   // Sets the Locale of the host configuration (e.g. "fr-FR"); empty: none. Applies to later runs.
   void setLocale(const std::string& locale);
 
@@ -40,6 +44,7 @@ class PluginHost {
   TempDir home_;
   std::string locale_;
   std::string plugin_ = pluginPath();
+  std::string stdout_;
 };
 
 // The output after the command's first line (the "Performing ..." opening line).

@@ -35,8 +35,9 @@ std::string afterPrefix(const std::string& line, const std::string& prefix) {
 
 }  // namespace
 
-SimProcess::SimProcess(std::vector<std::string> extraArgs) {
-  std::vector<std::string> args = {kSimPath, "--port", "0", "--cert-dir", dir_.file("certs"), "--journal",
+SimProcess::SimProcess(std::vector<std::string> extraArgs, std::string program) {
+  if (program.empty()) program = kSimPath;
+  std::vector<std::string> args = {program, "--port", "0", "--cert-dir", dir_.file("certs"), "--journal",
                                    dir_.file("journal")};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   std::vector<char*> argv;
@@ -49,13 +50,13 @@ SimProcess::SimProcess(std::vector<std::string> extraArgs) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
-  const int spawned = posix_spawn(&pid_, kSimPath.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   if (spawned != 0) {
     close(fds[0]);
     pid_ = -1;
-    ADD_FAILURE() << "cannot start " << kSimPath;
+    ADD_FAILURE() << "cannot start " << program;
     throw std::runtime_error("korvane-sim did not start");
   }
   endpoint_ = afterPrefix(readLine(fds[0]), "listening on ");

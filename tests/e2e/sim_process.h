@@ -29,8 +29,9 @@ class SimProcess {
  public:
   // extraArgs are korvane-sim options added to the ones the fixture sets (--port 0, --cert-dir,
   // --journal), e.g. {"--speed", "60"} or {"--fault", "html404", "--fault-path", "^GET"}. Fails the
-  // test (and throws) when the service does not start within 20 seconds.
-  explicit SimProcess(std::vector<std::string> extraArgs = {});
+  // test (and throws) when the service does not start within 20 seconds. program: another
+  // korvane-sim executable than the build's (e.g. the packaged release file).
+  explicit SimProcess(std::vector<std::string> extraArgs = {}, std::string program = "");
   ~SimProcess();
   SimProcess(const SimProcess&) = delete;
   SimProcess& operator=(const SimProcess&) = delete;

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/ascii.h"
+
 namespace korvane::testing {
 
 namespace {
@@ -22,19 +24,6 @@ void run(const std::vector<std::string>& argv) {
   if (r.status != 0) {
     throw std::runtime_error("openssl failed: " + r.err);
   }
-}
-
-bool equalNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -63,7 +52,7 @@ const TestPki& testPki() {
 
 std::string ReceivedRequest::header(const std::string& name) const {
   for (const auto& [key, value] : headers) {
-    if (equalNoCase(key, name)) {
+    if (equalIgnoringCase(key, name)) {
       return value;
     }
   }
@@ -72,7 +61,7 @@ std::string ReceivedRequest::header(const std::string& name) const {
 
 bool ReceivedRequest::hasHeader(const std::string& name) const {
   for (const auto& [key, value] : headers) {
-    if (equalNoCase(key, name)) {
+    if (equalIgnoringCase(key, name)) {
       return true;
     }
   }

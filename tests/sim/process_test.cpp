@@ -248,5 +248,32 @@ TEST(SimFaults, SkipAndCountPickTheRequests) {
   EXPECT_EQ(statuses, (std::vector<int>{200, 500, 500, 200, 200}));
 }
 
+TEST(SimFaults, AnAnswerOfAGivenStatusAndRawBody) {
+  signal(SIGPIPE, SIG_IGN);
+  const std::string html = "<p>\x1b]0;t\x07 \xC2\x9B</p>";
+  const struct {
+    std::string kind, body, type;
+    int status;
+  } cases[] = {
+      {"answer=500:{\"message\":\"x\"}", R"({"message":"x"})", "application/json", 500},
+      {"answer=503:" + html, html, "text/html; charset=utf-8", 503},
+      {"answer=201:", "", "application/json", 201},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    FaultyServer s(faultOf(c.kind));
+    auto res = s.get("/v1/sp/update/");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, c.status);
+    EXPECT_EQ(res->body, c.body);
+    if (!c.body.empty()) {
+      EXPECT_EQ(res->get_header_value("Content-Type"), c.type);
+    }
+  }
+  for (const char* bad : {"answer=500", "answer=:x", "answer=99:x", "answer=600:x", "answer=5x0:x"}) {
+    EXPECT_FALSE(parseFaultKind(bad)) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace korvane::sim

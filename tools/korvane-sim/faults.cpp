@@ -21,10 +21,26 @@ std::optional<Fault> parseFaultKind(const std::string& text) {
     f.kind = FaultKind::EmptyBody;
   } else if (text == "drop-connection") {
     f.kind = FaultKind::DropConnection;
+  } else if (text.rfind("answer=", 0) == 0) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    const char* first = text.data() + 7;
+    const char* last = text.data() + colon;
+    auto [end, ec] = std::from_chars(first, last, f.status);
+    if (ec != std::errc() || end != last || first == last || f.status < 100 || f.status > 599) {
+      return std::nullopt;
+    }
+    f.kind = FaultKind::Answer;
+    f.body = text.substr(colon + 1);
   } else {
     return std::nullopt;
   }
   return f;
+}
+
+std::string answerContentType(const std::string& body) {
+  const std::size_t start = body.find_first_not_of(" \t\r\n");
+  return start != std::string::npos && body[start] == '<' ? "text/html; charset=utf-8" : "application/json";
 }
 
 FaultPlan::FaultPlan(std::optional<Fault> fault) : fault_(std::move(fault)) {

@@ -199,6 +199,10 @@ void Api::install(httplib::Server& server) {
       res.status = 404;
       res.set_content(kHtml404, "text/html; charset=utf-8");
       reply.status = 404;
+    } else if (fault && fault->kind == FaultKind::Answer) {
+      res.status = fault->status;
+      res.set_content(fault->body, answerContentType(fault->body));
+      reply.status = fault->status;
     } else if (fault && fault->kind == FaultKind::StatusTextOnly500) {
       reply = Reply{500, R"({"statusText":"Internal Server Error"})", {}};
     } else {
@@ -210,7 +214,7 @@ void Api::install(httplib::Server& server) {
             fault->kind == FaultKind::MalformedBody ? std::string(R"({"_id": "5f1c0a)") : std::string();
       }
     }
-    if (!(fault && fault->kind == FaultKind::Html404)) {
+    if (!(fault && (fault->kind == FaultKind::Html404 || fault->kind == FaultKind::Answer))) {
       res.status = reply.status;
       if (reply.status != 204) {  // moved, not copied: a list of 10,000 is 11 MB
         res.body = std::move(reply.body);

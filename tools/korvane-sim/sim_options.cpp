@@ -32,7 +32,7 @@ std::string usage() {
          "  --state FILE           keep the state in FILE: loaded at start, saved after every change\n"
          "  --fault KIND           delay=MS | html404 | 500-status-text-only | malformed-body | empty-body "
          "|\n"
-         "                         drop-connection\n"
+         "                         drop-connection | answer=STATUS:BODY\n"
          "  --fault-path REGEX     inject only into requests whose \"METHOD /raw/path\" matches REGEX\n"
          "  --fault-skip N         let the first N matching requests through\n"
          "  --fault-count N        inject into N matching requests only (default: all)\n"

@@ -1,12 +1,12 @@
 // Service text made harmless: controls become visible escapes, everything else stays.
+#include "base/visible.h"
+
 #include <gtest/gtest.h>
 
-#include "ui/terminal.h"
-
-namespace korvane::ui {
+namespace korvane {
 namespace {
 
-TEST(UiPrintable, EscapesControlsAndKeepsText) {
+TEST(VisibleText, EscapesControlsAndKeepsText) {
   const struct {
     const char* text;
     const char* shown;
@@ -22,10 +22,25 @@ TEST(UiPrintable, EscapesControlsAndKeepsText) {
       {"back\\x1b", "back\\x1b"},           // already escaped text stays as it is
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Printable(c.text), c.shown) << c.text;
-    EXPECT_EQ(Printable(Printable(c.text)), c.shown) << c.text;
+    EXPECT_EQ(visibleText(c.text), c.shown) << c.text;
+    EXPECT_EQ(visibleText(visibleText(c.text)), c.shown) << c.text;
   }
 }
 
+// A dumped answer keeps its lines; everything else on them is escaped as above.
+TEST(VisibleText, LinesKeepTheirBreaks) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"HTTP/1.1 500 Internal Server Error\r\nX-Note: a\x1b[2Jb\r\n\r\n{\"message\":\"\x07\"}",
+       "HTTP/1.1 500 Internal Server Error\r\nX-Note: a\\x1b[2Jb\r\n\r\n{\"message\":\"\\x07\"}"},
+      {"one\ntwo\n", "one\ntwo\n"},
+      {"over\rwrite\r", "over\\x0dwrite\\x0d"},  // a carriage return alone could hide what came before
+      {"\xC2\x85 next line", "\\u0085 next line"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(visibleLines(c.text), c.shown) << c.text;
+}
+
 }  // namespace
-}  // namespace korvane::ui
+}  // namespace korvane

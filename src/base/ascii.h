@@ -1,0 +1,20 @@
+#pragma once
+// ASCII letter case, for the texts of protocols and of the service (header names, schemes, status
+// words), which never depend on the user's locale.
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The text with A-Z turned to a-z (asciiLower) or a-z to A-Z (asciiUpper); other bytes unchanged.
+std::string asciiLower(std::string_view text);
+std::string asciiUpper(std::string_view text);
+
+// Whether the texts are equal, or text starts with prefix, when ASCII letter case is ignored.
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix);
+
+}  // namespace korvane

@@ -1,0 +1,55 @@
+// Standard output on a full device: no command reports success for an output that was lost. Each
+// ends with status 1 and one line on standard error naming the failure.
+#include <gtest/gtest.h>
+
+#include "e2e/change_steps.h"
+#include "e2e/plugin_host.h"
+#include "e2e/sim_process.h"
+
+namespace korvane::testing {
+namespace {
+
+constexpr const char* kFull = "korvane: writing the output failed: No space left on device\n";
+
+TEST(OutputFailure, EveryKindOfOutputOnAFullDevice) {
+  SimProcess sim;
+  createDirectly(sim, createBody("0", "0", "0",
+                                 R"("description":"","label":"web","group_A":"web-v1",)"
+                                 R"("group_B":"web-v2","algorithm":"rb","autotransition":false)"));
+  PluginHost host(sim);
+  const std::vector<std::string> commands[] = {
+      {"korvane-list"},
+      {"korvane-list", "-q"},
+      {"korvane-show", "web"},
+      {"korvane-service-info"},
+      {"korvane-check-status", "web", "-s", "in_progress"},
+      {"korvane-create", "api-v1", "api-v2", "-l", "api", "-q"},
+      {"korvane-list", "--print-defaults"},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    host.setStdout("");
+    const ChildResult written = host.run(args);
+    EXPECT_EQ(written.status, 0) << written.err;  // the same command succeeds where it can write
+    host.setStdout("/dev/full");
+    const ChildResult lost = host.run(args);
+    EXPECT_EQ(lost.status, 1);
+    EXPECT_EQ(lost.err, kFull);
+  }
+
+  // A command that fails anyway still says why its output is missing, after its own usage listing.
+  const ChildResult usage = host.run({"korvane-list", "--no-such-option"});
+  EXPECT_EQ(usage.status, 1);
+  EXPECT_EQ(usage.err.rfind("flag provided but not defined: -no-such-option\n", 0), 0u) << usage.err;
+  ASSERT_GT(usage.err.size(), std::string(kFull).size());
+  EXPECT_EQ(usage.err.substr(usage.err.size() - std::string(kFull).size()), kFull);
+}
+
+TEST(OutputFailure, ThePlugInRunOnItsOwn) {
+  const ChildResult r = runProgram({"/bin/sh", "-c", R"(exec "$0" >/dev/full)", pluginPath()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, kFull);
+}
+
+}  // namespace
+}  // namespace korvane::testing
