@@ -80,8 +80,11 @@ int main(int argc, char** argv) {
   std::size_t decoded = 0;
   for (int r = 0; r < repetitions; ++r) {
     std::vector<korvane::model::DeploySummary> summaries;
+    std::string copy;  // the decoder takes the body over, padding included
+    copy.reserve(body.size() + 64);
+    copy.assign(body);
     const auto start = std::chrono::steady_clock::now();
-    const auto err = korvane::model::decodeDeploySummaries(body, summaries);
+    const auto err = korvane::model::decodeDeploySummaries(std::move(copy), summaries);
     const auto end = std::chrono::steady_clock::now();
     if (err) {
       std::fprintf(stderr, "decoding failed: %s\n", err->text().c_str());
@@ -93,8 +96,9 @@ int main(int argc, char** argv) {
   std::sort(millis.begin(), millis.end());
   const long peak = peakKiB();
   std::printf("summaries=%zu body_bytes=%zu runs=%d median_ms=%.1f min_ms=%.1f max_ms=%.1f "
-              "peak_rss_kib=%ld body_built_rss_kib=%ld decode_extra_kib=%ld\n",
+              "peak_rss_kib=%ld body_built_rss_kib=%ld decode_extra_kib=%ld kernel=%s\n",
               decoded, body.size(), repetitions, millis[millis.size() / 2], millis.front(),
-              millis.back(), peak, beforeKiB, peak - beforeKiB);
+              millis.back(), peak, beforeKiB, peak - beforeKiB,
+              std::string(korvane::json::Document::kernel()).c_str());
   return 0;
 }

@@ -12,7 +12,6 @@
 
 #include "base/errno_text.h"
 #include "json/reader.h"
-#include "json/syntax.h"
 
 namespace korvane::config {
 namespace {
@@ -162,14 +161,6 @@ Result<CFConfigJson> GetCFConfigJson() {
 Result<CFConfigJson> decodeCFConfigJson(std::string_view contents) {
   Result<CFConfigJson> result;
   CFConfigJson& config = result.value;
-  json::Limits limits;
-  limits.maxBytes = kMaxConfigFileBytes;
-  // Members that are not decoded are skipped without a look at their depth, so the whole text is
-  // checked first: deep nesting anywhere in the file is refused.
-  if (auto bad = json::syntaxError(contents, limits.maxDepth)) {
-    result.err = Error("Error getting cf config: " + *bad);
-    return result;
-  }
   const MaybeError err = json::decode(
       contents, "util.CFConfigJson",
       [&](json::Reader& reader, json::Value& root) {
@@ -187,8 +178,7 @@ Result<CFConfigJson> decodeCFConfigJson(std::string_view contents) {
                        }) ||
               m.string("Locale", config.Locale);
         });
-      },
-      limits);
+      });
   if (err) result.err = Error("Error getting cf config: " + err->text());
   return result;
 }

@@ -26,7 +26,7 @@ Result<Catalogue> parseCatalogue(std::string_view fileName, std::string_view jso
       r.object(item, "i18n.Entry", [&](json::Member& member) {
         member.custom("id", [&](json::Reader& idReader, json::Value& value) {
           // A null identifier counts as none.
-          if (const auto null = value.is_null(); !null.error() && null.value_unsafe()) return;
+          if (value.is_null()) return;
           idReader.string(value, entry.id);
           entry.hasId = true;
         }) || member.string("translation", entry.translation);

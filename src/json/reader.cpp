@@ -1,119 +1,70 @@
 #include "json/reader.h"
 
 #include <charconv>
-
-#include "json/syntax.h"
+#include <cmath>
+#include <limits>
 
 namespace korvane::json {
 namespace {
 
-using simdjson::ondemand::json_type;
+using simdjson::dom::element_type;
 
-[[noreturn]] void stop(simdjson::error_code code) { throw simdjson::simdjson_error(code); }
+template <class Int>
+bool fits(std::int64_t n) {
+  return n >= std::numeric_limits<Int>::min() && n <= std::numeric_limits<Int>::max();
+}
 
-// True when token is a JSON number: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
-bool isNumberToken(std::string_view t) {
-  std::size_t i = 0;
-  auto digits = [&] {
-    const std::size_t start = i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
-      ++i;
-    }
-    return i > start;
-  };
-  if (i < t.size() && t[i] == '-') {
-    ++i;
-  }
-  if (i < t.size() && t[i] == '0') {
-    ++i;
-  } else if (!digits()) {
+// A number held as a float and written out again the way its clients write floats (the shortest
+// digits that read back the same, zeros after them, exponent form from 1e21 on) before it is read
+// as an integer.
+template <class Int>
+bool fromFloat(double x, Int& out) {
+  if (!std::isfinite(x) || x != std::trunc(x) || std::fabs(x) >= 1e21) {
     return false;
   }
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    if (!digits()) {
+  std::int64_t n = 0;
+  if (std::fabs(x) < 9007199254740992.0) {  // 2^53: every integer below is written exactly
+    n = static_cast<std::int64_t>(x);
+  } else {
+    // "9.223372036854775e+18" -> "9223372036854775000"
+    char shortest[40];
+    const auto written =
+        std::to_chars(shortest, shortest + sizeof shortest, x, std::chars_format::scientific);
+    const std::string_view form(shortest, static_cast<std::size_t>(written.ptr - shortest));
+    const std::size_t e = form.find('e');
+    int exponent = 0;
+    std::from_chars(form.data() + e + (form[e + 1] == '+' ? 2 : 1), form.data() + form.size(),
+                    exponent);
+    std::string digits;
+    for (const char c : form.substr(0, e)) {
+      if (c != '.') digits += c;
+    }
+    const std::size_t sign = digits.front() == '-' ? 1 : 0;
+    digits.resize(sign + static_cast<std::size_t>(exponent) + 1, '0');
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (ec != std::errc{} || end != digits.data() + digits.size()) {
       return false;
     }
   }
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
-      ++i;
-    }
-    if (!digits()) {
-      return false;
-    }
+  if (!fits<Int>(n)) {
+    return false;
   }
-  return i == t.size();
-}
-
-// The literal text of a number value, without the white space that may follow it.
-std::string_view numberToken(Value& value) {
-  std::string_view token = value.raw_json_token();
-  while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' ||
-                            token.back() == '\r')) {
-    token.remove_suffix(1);
-  }
-  if (!isNumberToken(token)) {
-    stop(simdjson::NUMBER_ERROR);
-  }
-  return token;
-}
-
-// The whole document checked before anything is decoded, so a fault inside a member that decoding
-// skips still fails the decoding. simdjson's full parser does the checking (a few milliseconds for
-// megabytes); our own scanner only runs on failure, to word the error the way users know it.
-MaybeError validate(simdjson::padded_string_view input, const Limits& limits) {
-  simdjson::dom::parser validator;
-  simdjson::error_code code = validator.allocate(input.size() + 1, limits.maxNesting);
-  if (code == simdjson::SUCCESS) {
-    code = validator.parse(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), false)
-               .error();
-  }
-  if (code == simdjson::SUCCESS) {
-    return std::nullopt;
-  }
-  const std::string_view text(input.data(), input.size());
-  if (auto bad = syntaxError(text, limits.maxNesting)) {
-    return Error(*bad);
-  }
-  switch (code) {
-    case simdjson::UTF8_ERROR:
-      return Error("json: input is not valid UTF-8");
-    case simdjson::NUMBER_ERROR:
-    case simdjson::NUMBER_OUT_OF_RANGE:
-      // A well-formed number the full parser cannot hold (1e400, a 30-digit integer): the grammar
-      // allows it, and the member that has it either takes it or reports its own range error.
-      return std::nullopt;
-    default:
-      return Error(std::string("json: ") + simdjson::error_message(code));
-  }
+  out = static_cast<Int>(n);
+  return true;
 }
 
 }  // namespace
 
-json_type Reader::typeOf(Value& value) {
-  json_type type;
-  if (auto code = value.type().get(type); code != simdjson::SUCCESS) {
-    stop(code);
-  }
-  if (type == json_type::null) {
-    bool isNull = false;
-    if (value.is_null().get(isNull) != simdjson::SUCCESS || !isNull) {
-      stop(simdjson::N_ATOM_ERROR);
-    }
-  }
-  return type;
-}
-
-std::string_view Reader::kindName(json_type type) {
+std::string_view Reader::kindName(element_type type) {
   switch (type) {
-    case json_type::array: return "array";
-    case json_type::object: return "object";
-    case json_type::number: return "number";
-    case json_type::string: return "string";
-    case json_type::boolean: return "bool";
-    case json_type::null: return "null";
+    case element_type::ARRAY: return "array";
+    case element_type::OBJECT: return "object";
+    case element_type::INT64:
+    case element_type::UINT64:
+    case element_type::DOUBLE: return "number";
+    case element_type::STRING: return "string";
+    case element_type::BOOL: return "bool";
+    case element_type::NULL_VALUE: return "null";
   }
   return "value";
 }
@@ -139,133 +90,85 @@ void Reader::typeError(std::string_view kind, std::string_view typeName) {
   err_ = Error(std::move(text));
 }
 
-void Reader::string(Value& value, std::string& out) {
-  const auto type = typeOf(value);
-  if (type == json_type::null) {
-    return;
-  }
-  if (type != json_type::string) {
+void Reader::string(Value value, std::string& out) {
+  const element_type type = value.type();
+  if (type == element_type::STRING) {
+    out.assign(value.get_string().value_unsafe());
+  } else if (type != element_type::NULL_VALUE) {
     typeError(kindName(type), "string");
-    return;
   }
-  std::string_view text = value.get_string();
-  out.assign(text);
 }
 
-void Reader::boolean(Value& value, bool& out) {
-  const auto type = typeOf(value);
-  if (type == json_type::null) {
-    return;
-  }
-  if (type != json_type::boolean) {
+void Reader::boolean(Value value, bool& out) {
+  const element_type type = value.type();
+  if (type == element_type::BOOL) {
+    out = value.get_bool().value_unsafe();
+  } else if (type != element_type::NULL_VALUE) {
     typeError(kindName(type), "bool");
-    return;
   }
-  out = value.get_bool();
 }
 
-// Integers of either width: a number that does not fit, or has a fraction or exponent, is a type
-// error naming the number, as the decoders users know report it.
+// Integers of either width. As written: a number that does not fit, or has a fraction or an
+// exponent, is a type error quoting the number. Held as floats first: integral floats that fit
+// are taken, others are type errors.
 template <class Int>
-void Reader::integer(Value& value, Int& out, std::string_view typeName) {
-  const auto type = typeOf(value);
-  if (type == json_type::null) {
-    return;
+void Reader::integer(Value value, Int& out, std::string_view typeName) {
+  const element_type type = value.type();
+  const bool asFloats = document_.numbers() == Numbers::AsFloats;
+  switch (type) {
+    case element_type::NULL_VALUE:
+      return;
+    case element_type::INT64: {
+      const std::int64_t n = value.get_int64().value_unsafe();
+      if (asFloats && (n >= (std::int64_t{1} << 53) || n <= -(std::int64_t{1} << 53))) {
+        if (!fromFloat(static_cast<double>(n), out)) {
+          typeError("number", typeName);
+        }
+      } else if (fits<Int>(n)) {
+        out = static_cast<Int>(n);
+      } else {
+        typeError("number " + std::to_string(n), typeName);
+      }
+      return;
+    }
+    case element_type::UINT64: {
+      const std::uint64_t n = value.get_uint64().value_unsafe();
+      if (!asFloats) {
+        typeError("number " + std::to_string(n), typeName);
+      } else if (!fromFloat(static_cast<double>(n), out)) {
+        typeError("number", typeName);
+      }
+      return;
+    }
+    case element_type::DOUBLE:
+      if (!asFloats) {
+        const std::string literal = document_.numberAt(path_);
+        std::int64_t n = 0;
+        const auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), n);
+        if (ec == std::errc{} && end == literal.data() + literal.size() && fits<Int>(n)) {
+          out = static_cast<Int>(n);
+        } else {
+          typeError("number " + literal, typeName);
+        }
+      } else if (!fromFloat(value.get_double().value_unsafe(), out)) {
+        typeError("number", typeName);
+      }
+      return;
+    default:
+      typeError(kindName(type), typeName);
   }
-  if (type != json_type::number) {
-    typeError(kindName(type), typeName);
-    return;
-  }
-  const std::string_view token = numberToken(value);
-  Int n = 0;
-  const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), n);
-  if (ec != std::errc{} || end != token.data() + token.size()) {
-    typeError("number " + std::string(token), typeName);
-    return;
-  }
-  out = n;
 }
 
-void Reader::int64(Value& value, std::int64_t& out, std::string_view typeName) {
+void Reader::int64(Value value, std::int64_t& out, std::string_view typeName) {
   integer(value, out, typeName);
 }
 
-void Reader::int32(Value& value, std::int32_t& out, std::string_view typeName) {
+void Reader::int32(Value value, std::int32_t& out, std::string_view typeName) {
   integer(value, out, typeName);
 }
 
-void Reader::stringList(Value& value, std::vector<std::string>& out) {
-  list(value, out, "[]string", [](Reader& r, Value& v, std::string& s) { r.string(v, s); });
-}
-
-MaybeError decodeRoot(std::string_view text, std::size_t capacity, std::string_view typeName,
-                      const std::function<void(Reader&, Value&)>& read, const Limits& limits) {
-  if (text.size() > limits.maxBytes) {
-    return Error("json: input of " + std::to_string(text.size()) + " bytes exceeds the limit of " +
-                 std::to_string(limits.maxBytes) + " bytes");
-  }
-  simdjson::padded_string copy;
-  simdjson::padded_string_view input;
-  if (capacity >= text.size() + simdjson::SIMDJSON_PADDING) {
-    input = simdjson::padded_string_view(text.data(), text.size(), capacity);
-  } else {
-    copy = simdjson::padded_string(text);
-    input = copy;
-  }
-  if (auto bad = validate(input, limits)) {
-    return bad;
-  }
-  Reader reader;
-  simdjson::error_code failure = simdjson::SUCCESS;
-  try {
-    simdjson::ondemand::parser parser;
-    if (auto code = parser.allocate(text.size() + 1, limits.maxDepth); code != simdjson::SUCCESS) {
-      stop(code);
-    }
-    simdjson::ondemand::document doc = parser.iterate(input);
-    const json_type type = doc.type();
-    if (type == json_type::object || type == json_type::array) {
-      Value root = doc.get_value();
-      read(reader, root);
-      // Something left after the root value is either trailing input or a root that was not read
-      // (a type error); the full syntax check tells which.
-      const char* rest = nullptr;
-      if (doc.current_location().get(rest) == simdjson::SUCCESS) {
-        if (auto bad = syntaxError(text, limits.maxNesting)) {
-          return Error(*bad);
-        }
-      }
-    } else {
-      // A scalar document: Go reads null as "leave as is"; other kinds cannot fill a record.
-      if (type == json_type::null) {
-        bool isNull = doc.is_null();
-        if (!isNull) {
-          stop(simdjson::N_ATOM_ERROR);
-        }
-      }
-      if (auto bad = syntaxError(text, limits.maxNesting)) {
-        return Error(*bad);
-      }
-      if (type != json_type::null) {
-        reader.typeError(Reader::kindName(type), typeName);
-      }
-    }
-  } catch (const simdjson::simdjson_error& e) {
-    failure = e.error();
-  }
-  if (failure != simdjson::SUCCESS) {
-    if (failure == simdjson::DEPTH_ERROR) {
-      return Error("json: input nested deeper than " + std::to_string(limits.maxDepth) + " levels");
-    }
-    if (failure == simdjson::UTF8_ERROR) {
-      return Error("json: input is not valid UTF-8");
-    }
-    if (auto bad = syntaxError(text, limits.maxNesting)) {
-      return Error(*bad);
-    }
-    return Error(std::string("json: ") + simdjson::error_message(failure));
-  }
-  return reader.error();
+void Reader::stringList(Value value, std::vector<std::string>& out) {
+  list(value, out, "[]string", [](Reader& r, Value v, std::string& s) { r.string(v, s); });
 }
 
 }  // namespace korvane::json

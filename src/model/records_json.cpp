@@ -14,14 +14,14 @@ using json::Writer;
 constexpr std::string_view kPhase = "int64";
 constexpr std::string_view kPhaseDuration = "int32";
 
-void readBackend(Reader& r, Value& v, Backend& out) {
+void readBackend(Reader& r, Value v, Backend& out) {
   r.object(v, "model.Backend", [&](Member& m) {
     m.string("nubivex_backend", out.NubivexBackend) || m.string("type", out.Type) ||
         m.string("cloud_backend", out.CloudBackend);
   });
 }
 
-void readGroup(Reader& r, Value& v, Group& out) {
+void readGroup(Reader& r, Value v, Group& out) {
   r.object(v, "model.Group", [&](Member& m) {
     m.string("guid", out.Guid) || m.string("uri", out.Uri) || m.string("label", out.Label) ||
         m.int32("initial_size", out.InitialSize) || m.int32("current_size", out.CurrentSize) ||
@@ -29,7 +29,7 @@ void readGroup(Reader& r, Value& v, Group& out) {
   });
 }
 
-void readGroupSummary(Reader& r, Value& v, GroupSummary& out) {
+void readGroupSummary(Reader& r, Value v, GroupSummary& out) {
   r.object(v, "model.GroupSummary", [&](Member& m) {
     m.string("label", out.Label) || m.int32("initial_size", out.InitialSize) ||
         m.int32("current_size", out.CurrentSize) || m.boolean("mapped", out.Mapped);
@@ -37,7 +37,7 @@ void readGroupSummary(Reader& r, Value& v, GroupSummary& out) {
 }
 
 template <class PhaseRecord>
-void readPhase(Reader& r, Value& v, PhaseRecord& out, std::string_view typeName) {
+void readPhase(Reader& r, Value v, PhaseRecord& out, std::string_view typeName) {
   r.object(v, typeName, [&](Member& m) {
     m.int64("id", out.Id.value, kPhase) || m.string("start_time", out.StartTime) ||
         m.string("completion_time", out.CompletionTime) ||
@@ -45,22 +45,22 @@ void readPhase(Reader& r, Value& v, PhaseRecord& out, std::string_view typeName)
   });
 }
 
-void readPhaseInfo(Reader& r, Value& v, PhaseInfo& out) {
+void readPhaseInfo(Reader& r, Value v, PhaseInfo& out) {
   readPhase(r, v, out, "model.PhaseInfo");
 }
 
-void readPhaseSummary(Reader& r, Value& v, PhaseSummary& out) {
+void readPhaseSummary(Reader& r, Value v, PhaseSummary& out) {
   readPhase(r, v, out, "model.PhaseSummary");
 }
 
-void readServerInfo(Reader& r, Value& v, UpdateServerInfo& out) {
+void readServerInfo(Reader& r, Value v, UpdateServerInfo& out) {
   r.object(v, "model.UpdateServerInfo", [&](Member& m) {
     m.stringList("cloud_backends", out.CloudBackends) || m.string("version", out.Version) ||
         m.string("update_gui_url", out.UiEndpoint);
   });
 }
 
-void readServerError(Reader& r, Value& v, UpdateServerError& out) {
+void readServerError(Reader& r, Value v, UpdateServerError& out) {
   r.object(v, "model.UpdateServerError", [&](Member& m) {
     m.string("statusText", out.StatusText) || m.string("moreInfo", out.MoreInfo) ||
         m.string("message", out.Message) || m.string("exception", out.Exception);
@@ -70,41 +70,41 @@ void readServerError(Reader& r, Value& v, UpdateServerError& out) {
 template <class Record, class Read>
 MaybeError decodeWith(const std::string& body, std::string_view typeName, Record& record,
                       Read read) {
-  return json::decodeBuffer(body, typeName, [&](Reader& r, Value& v) { read(r, v, record); });
+  return json::decodeBuffer(body, typeName, [&](Reader& r, Value v) { read(r, v, record); });
 }
 
 void writePhase(Writer& w, Phase phase) { w.number(phase.value); }
 
 }  // namespace
 
-void readDeployment(Reader& r, Value& v, Deployment& out) {
+void readDeployment(Reader& r, Value v, Deployment& out) {
   r.object(v, "model.Deployment", [&](Member& m) {
     m.string("_id", out.Id) || m.string("org_id", out.OrgId) || m.string("org", out.Org) ||
         m.string("space_id", out.SpaceId) || m.string("space", out.Space) ||
-        m.custom("backends", [&](Reader& rr, Value& vv) { readBackend(rr, vv, out.Backends); }) ||
+        m.custom("backends", [&](Reader& rr, Value vv) { readBackend(rr, vv, out.Backends); }) ||
         m.string("cloud_backend", out.CloudBackend) || m.string("label", out.Label) ||
         m.string("description", out.Description) ||
         m.boolean("autotransition", out.AutoTransition) || m.string("status", out.Status) ||
         m.int64("current_phase", out.CurrentPhase.value, kPhase) ||
         m.stringList("routes", out.Routes) ||
-        m.custom("group_A", [&](Reader& rr, Value& vv) { readGroup(rr, vv, out.GroupA); }) ||
-        m.custom("group_B", [&](Reader& rr, Value& vv) { readGroup(rr, vv, out.GroupB); }) ||
+        m.custom("group_A", [&](Reader& rr, Value vv) { readGroup(rr, vv, out.GroupA); }) ||
+        m.custom("group_B", [&](Reader& rr, Value vv) { readGroup(rr, vv, out.GroupB); }) ||
         m.list("phases", out.Phases, "[]model.PhaseInfo", readPhaseInfo) ||
         m.string("algorithm", out.Algorithm) ||
         m.stringList("status_messages", out.StatusMessages);
   });
 }
 
-void readDeploySummary(Reader& r, Value& v, DeploySummary& out) {
+void readDeploySummary(Reader& r, Value v, DeploySummary& out) {
   r.object(v, "model.DeploySummary", [&](Member& m) {
     m.string("_id", out.Id) || m.string("label", out.Label) ||
         m.string("description", out.Description) || m.string("status", out.Status) ||
         m.string("org_id", out.OrgId) || m.string("org", out.Org) ||
         m.string("space_id", out.SpaceId) || m.string("space", out.Space) ||
-        m.custom("group_A", [&](Reader& rr, Value& vv) { readGroupSummary(rr, vv, out.GroupA); }) ||
-        m.custom("group_B", [&](Reader& rr, Value& vv) { readGroupSummary(rr, vv, out.GroupB); }) ||
+        m.custom("group_A", [&](Reader& rr, Value vv) { readGroupSummary(rr, vv, out.GroupA); }) ||
+        m.custom("group_B", [&](Reader& rr, Value vv) { readGroupSummary(rr, vv, out.GroupB); }) ||
         m.list("phases", out.Phases, "[]model.PhaseSummary", readPhaseSummary) ||
-        m.custom("backends", [&](Reader& rr, Value& vv) { readBackend(rr, vv, out.Backends); }) ||
+        m.custom("backends", [&](Reader& rr, Value vv) { readBackend(rr, vv, out.Backends); }) ||
         m.stringList("routes", out.Routes) ||
         m.int64("current_phase", out.CurrentPhase.value, kPhase);
   });
@@ -123,40 +123,67 @@ MaybeError decodeJson(const std::string& body, UpdateServerError& record) {
   return decodeWith(body, "model.UpdateServerError", record, readServerError);
 }
 
-MaybeError decodeDeploySummaries(const std::string& body, std::vector<DeploySummary>& summaries) {
-  struct Entry {
-    DeploySummary summary;
-    bool present = false;  // false for a member whose (last) value is null
-  };
-  std::vector<Entry> entries;
-  std::unordered_map<std::string, std::size_t> positions;
-  auto err = json::decodeBuffer(body, "map[string]interface {}", [&](Reader& r, Value& root) {
-    r.object(root, "map[string]interface {}", [&](Member& m) {
-      auto [it, inserted] = positions.try_emplace(std::string(m.key()), entries.size());
-      if (inserted) {
-        entries.emplace_back();
-      }
-      Entry& entry = entries[it->second];
-      entry = Entry{};
-      if (m.value().is_null()) {
-        return;
-      }
-      entry.present = true;
-      // Each member decodes on its own: its type errors leave it partly filled and are dropped.
-      Reader own;
-      readDeploySummary(own, m.value(), entry.summary);
-    });
-  });
-  if (err) {
-    return err;
+MaybeError decodeDeploySummaries(std::string body, std::vector<DeploySummary>& summaries) {
+  json::Document document;
+  if (auto bad = document.parse(body, body.capacity(), json::Numbers::AsFloats)) {
+    return bad;
   }
+  // The parsed document holds every text it needs: the body goes before the records grow.
+  std::string().swap(body);
+  const Value root = document.root();
   summaries.clear();
-  summaries.reserve(entries.size());
-  for (auto& entry : entries) {
-    if (entry.present) {
-      summaries.push_back(std::move(entry.summary));
+  switch (root.type()) {
+    case simdjson::dom::element_type::OBJECT:
+      break;
+    case simdjson::dom::element_type::NULL_VALUE:
+      return std::nullopt;
+    default:
+      return Error("json: cannot unmarshal " + std::string(Reader::kindName(root.type())) +
+                   " into Go value of type map[string]interface {}");
+  }
+  const simdjson::dom::object members = root.get_object().value_unsafe();
+  summaries.reserve(members.size());
+  // One summary per distinct name at the position where the name first appears; a repeated name
+  // takes the later value, and a name whose value is null has none. Names repeat rarely, so the
+  // positions are looked up only once one has repeated.
+  std::unordered_map<std::string_view, std::size_t> positions;
+  std::vector<bool> present;
+  present.reserve(members.size());
+  positions.reserve(members.size());
+  for (const auto member : members) {
+    const auto [it, inserted] = positions.try_emplace(member.key, summaries.size());
+    if (inserted) {
+      summaries.emplace_back();
+      present.push_back(false);
+    }
+    DeploySummary& summary = summaries[it->second];
+    if (!inserted) {
+      summary = DeploySummary{};
+    }
+    present[it->second] = !member.value.is_null();
+    if (!present[it->second]) {
+      continue;
+    }
+    // Each member decodes on its own: its type errors leave it partly filled and are dropped.
+    Reader own(document);
+    readDeploySummary(own, member.value, summary);
+    if (own.memberRepeated()) {
+      summary = DeploySummary{};
+      Reader sorted(document);
+      sorted.sortKeys();
+      readDeploySummary(sorted, member.value, summary);
     }
   }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < summaries.size(); ++i) {
+    if (present[i]) {
+      if (kept != i) {
+        summaries[kept] = std::move(summaries[i]);
+      }
+      ++kept;
+    }
+  }
+  summaries.resize(kept);
   return std::nullopt;
 }
 

@@ -26,12 +26,16 @@ MaybeError decodeJson(const std::string& body, UpdateServerError& record);
 // The list response: a JSON object whose member values are summaries, names unused. One summary
 // per distinct member name, in the order the names first appear (a repeated name takes the later
 // value); members whose value is null are left out; a value that is not a summary's shape gives an
-// empty or partly filled summary (its error is ignored). Fails only when the body is not a JSON
-// object (or is malformed).
-MaybeError decodeDeploySummaries(const std::string& body, std::vector<DeploySummary>& summaries);
+// empty or partly filled summary (its error is ignored). The values pass through a map of values
+// of any kind, as the service's other clients read them: numbers are floats first (a number beyond
+// their range fails the body; 1.0 fills an integer member), and where two keys of an object fill
+// one member, the later in byte order wins. Fails only when the body is not a JSON object (or is
+// malformed).
+// The body is taken over and released once parsed, before the summaries are built.
+MaybeError decodeDeploySummaries(std::string body, std::vector<DeploySummary>& summaries);
 
 // Readers for use inside other documents.
-void readDeployment(json::Reader& r, json::Value& v, Deployment& out);
-void readDeploySummary(json::Reader& r, json::Value& v, DeploySummary& out);
+void readDeployment(json::Reader& r, json::Value v, Deployment& out);
+void readDeploySummary(json::Reader& r, json::Value v, DeploySummary& out);
 
 }  // namespace korvane::model

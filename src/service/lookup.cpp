@@ -16,9 +16,10 @@ Result<model::Deployment> getDeploymentByLabelOrId(MultiCmd& cmd, std::string_vi
 
 Result<std::vector<model::DeploySummary>> getDeploySummaries(MultiCmd& cmd) {
   Result<std::vector<model::DeploySummary>> result;
-  auto sent = doRequest(cmd, ActionGet, "/update/", [&](const std::string& body) {
-    return model::decodeDeploySummaries(body, result.value);
-  });
+  auto sent = doRequest(
+      cmd, ActionGet, "/update/",
+      [&](std::string& body) { return model::decodeDeploySummaries(std::move(body), result.value); },
+      std::nullopt, kListAnswerLimit);
   if (sent.err) {
     result.value.clear();
     result.err = std::move(sent.err);

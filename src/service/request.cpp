@@ -5,7 +5,7 @@
 #include "base/trace.h"
 #include "base/visible.h"
 #include "i18n/i18n.h"
-#include "json/reader.h"
+#include "service/cut_text.h"
 #include "service/path_segment.h"
 #include "service/transport.h"
 #include "shell/progress.h"
@@ -76,7 +76,8 @@ bool isJsonNull(std::string_view body) {
 
 Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view path,
                                const ResponseDecoder& response,
-                               const std::optional<std::string>& data) {
+                               const std::optional<std::string>& data,
+                               std::size_t answerLimit) {
   Request request;
   request.Method = std::string(action);
   request.Url = cmd.serviceEndpoint + "/v1";
@@ -120,7 +121,7 @@ Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view pa
       cmd.debugBytes(hideAuthorization(block));
     };
   }
-  TransportResult sent = send(request, showRequest, json::Limits{}.maxBytes);
+  TransportResult sent = send(request, showRequest, {answerLimit, kErrorAnswerLimit});
   if (showRequest && !requestShown) {
     cmd.debugBytes(requestDump(*shown));
   }
@@ -153,7 +154,8 @@ Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view pa
                                  "{{.Headers}})",
                                  {{"EndPoint", cmd.serviceEndpoint},
                                   {"StatusCode", got.StatusCode},
-                                  {"Body", visibleText(sent.body)},
+                                  {"Body", visibleText(cutText(sent.body, kShownBodyBytes,
+                                                               sent.bodyLeftOut))},
                                   {"Headers", visibleText(renderMeaningfulHeaders(got.Header))}}))};
     }
     std::string text = visibleText(errorRecord.Message);

@@ -1,5 +1,6 @@
 #pragma once
 // The one REST exchange with the deployment service, and the helpers its callers use.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +13,12 @@
 
 namespace korvane::service {
 
+// How many bytes of an answer are read at most. An error answer (status 400 or more) is read up
+// to its limit and the rest dropped; a longer success answer fails the request.
+inline constexpr std::size_t kRecordAnswerLimit = std::size_t{1} << 20;  // one record
+inline constexpr std::size_t kListAnswerLimit = std::size_t{256} << 20;  // the list of a space
+inline constexpr std::size_t kErrorAnswerLimit = std::size_t{1} << 20;
+
 // The HTTP method of a request.
 using Action = std::string_view;
 inline constexpr Action ActionGet = "GET";
@@ -19,8 +26,9 @@ inline constexpr Action ActionPost = "POST";
 inline constexpr Action ActionPut = "PUT";
 inline constexpr Action ActionDelete = "DELETE";
 
-// Decodes a success body into the caller's record; returns the decoder's error.
-using ResponseDecoder = std::function<MaybeError(const std::string& body)>;
+// Decodes a success body into the caller's record; returns the decoder's error. The body is the
+// decoder's to keep or release.
+using ResponseDecoder = std::function<MaybeError(std::string& body)>;
 
 // A decoder filling record (members absent from the body keep their values).
 template <class T>
@@ -53,8 +61,12 @@ inline std::optional<std::string> newRequestBody(std::nullptr_t) { return std::n
 // controls shown as visible escapes (visibleText); the answer's dump in the trace likewise when the
 // trace goes to standard output.
 // A URL that cannot be sent ends the process: "Error creating request: <error>", exit status 1.
+// A success answer longer than answerLimit fails with "Error reading response body: response body
+// larger than N bytes"; an error text shows at most kShownBodyBytes of a body that is no error
+// record.
 Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view path,
                                const ResponseDecoder& response = nullptr,
-                               const std::optional<std::string>& data = std::nullopt);
+                               const std::optional<std::string>& data = std::nullopt,
+                               std::size_t answerLimit = kRecordAnswerLimit);
 
 }  // namespace korvane::service

@@ -4,8 +4,11 @@
 #include <exception>
 #include <new>
 
+#include <simdjson.h>
+
+#include <charconv>
+
 #include "base/ascii.h"
-#include "json/reader.h"
 #include "service/curl_library.h"
 #include "service/trust_store.h"
 
@@ -16,7 +19,11 @@ namespace {
 struct Transfer {
   const RequestHeadersHook* onRequestHeaders = nullptr;
   bool requestShown = false;
+  BodyLimits limits{0, 0};
+  bool bodyStarted = false;   // the limit of this response is chosen, its room reserved
   std::size_t maxBodyBytes = 0;
+  bool dropExcess = false;    // an error answer: what is past the limit is counted, not kept
+  std::size_t bodyLeftOut = 0;
   bool bodyTooLarge = false;
   std::string statusLine;
   std::vector<std::string> headerLines;
@@ -55,15 +62,69 @@ bool guarded(Transfer* t, Work&& work) noexcept {
   return false;
 }
 
+// The value of the last header line named name (compared without regard to case), if any.
+std::optional<std::string_view> headerValue(const Transfer& t, std::string_view name) {
+  std::optional<std::string_view> found;
+  for (const auto& line : t.headerLines) {
+    const std::string_view text = line;
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos || colon != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < colon && same; ++i) {
+      same = (text[i] | 0x20) == (name[i] | 0x20);
+    }
+    if (!same) continue;
+    std::string_view value = text.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    found = value;
+  }
+  return found;
+}
+
+// At the first bytes of a body: its limit follows from the status; an uncompressed body gets its
+// room at once, so it is written once and the parser's padding needs no copy.
+void startBody(Transfer* t) {
+  t->bodyStarted = true;
+  int status = 0;
+  if (const auto space = t->statusLine.find(' '); space != std::string::npos) {
+    std::from_chars(t->statusLine.data() + space + 1, t->statusLine.data() + t->statusLine.size(),
+                    status);
+  }
+  t->dropExcess = status >= 400;
+  t->maxBodyBytes = t->dropExcess ? t->limits.error : t->limits.success;
+  const auto encoding = headerValue(*t, "content-encoding");
+  if (encoding && !encoding->empty() && *encoding != "identity") return;
+  std::uint64_t length = 0;
+  const auto declared = headerValue(*t, "content-length");
+  if (!declared ||
+      std::from_chars(declared->data(), declared->data() + declared->size(), length).ec !=
+          std::errc{}) {
+    return;
+  }
+  if (length > t->maxBodyBytes && !t->dropExcess) {
+    t->bodyTooLarge = true;  // refused before any of it is received
+    return;
+  }
+  t->body.reserve(std::min<std::uint64_t>(length, t->maxBodyBytes) + simdjson::SIMDJSON_PADDING);
+}
+
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const std::size_t n = size * count;
   if (t->callbackFailed) return 0;  // ends the transfer with a write error
+  if (!t->bodyStarted && !guarded(t, [&] { startBody(t); })) return 0;
+  if (t->bodyTooLarge) return 0;
+  std::size_t keep = n;
   if (t->body.size() + n > t->maxBodyBytes) {
-    t->bodyTooLarge = true;
-    return 0;
+    if (!t->dropExcess) {
+      t->bodyTooLarge = true;
+      return 0;
+    }
+    keep = t->maxBodyBytes - t->body.size();
+    t->bodyLeftOut += n - keep;
   }
-  return guarded(t, [&] { t->body.append(data, n); }) ? n : 0;
+  return guarded(t, [&] { t->body.append(data, keep); }) ? n : 0;
 }
 
 void readHeaderLine(Transfer* t, char* data, std::size_t n) {
@@ -77,6 +138,8 @@ void readHeaderLine(Transfer* t, char* data, std::size_t n) {
     t->headerLines.clear();
     t->headerBlockDone = false;
     t->body.clear();
+    t->bodyStarted = false;
+    t->bodyLeftOut = 0;
   } else if (line.empty()) {
     t->headerBlockDone = true;
   } else if ((line.front() == ' ' || line.front() == '\t') && !t->headerLines.empty()) {
@@ -147,7 +210,7 @@ std::optional<std::string> checkUrl(std::string_view url) {
 }
 
 TransportResult send(const Request& request, const RequestHeadersHook& onRequestHeaders,
-                     std::size_t maxBodyBytes) {
+                     BodyLimits limits) {
   TransportResult result;
   const std::string failurePrefix = operationWord(request.Method) + " \"" + request.Url + "\": ";
   const CurlLibrary& l = curl();
@@ -164,7 +227,7 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
 
   Transfer t;
   t.onRequestHeaders = &onRequestHeaders;
-  t.maxBodyBytes = maxBodyBytes;
+  t.limits = limits;
   char errbuf[CURL_ERROR_SIZE] = {};
 
   curl_slist* headers = nullptr;
@@ -210,7 +273,7 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
   // Straight to the service: proxy settings in the environment are not consulted.
   KORVANE_SET(CURLOPT_PROXY, "");
   KORVANE_SET(CURLOPT_NOPROXY, "*");
-  KORVANE_SET(CURLOPT_ACCEPT_ENCODING, "");
+  KORVANE_SET(CURLOPT_ACCEPT_ENCODING, "gzip");
   KORVANE_SET(CURLOPT_SSL_VERIFYPEER, 1L);
   KORVANE_SET(CURLOPT_SSL_VERIFYHOST, 2L);
   KORVANE_SET(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
@@ -304,11 +367,14 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
                                                       : trimmed(t.statusLine.substr(space + 1));
   if (rc != CURLE_OK) {
     result.readError = t.bodyTooLarge ? "response body larger than " +
-                                            std::to_string(maxBodyBytes) + " bytes"
+                                            std::to_string(t.maxBodyBytes) + " bytes"
                                       : (errbuf[0] != '\0' ? errbuf : c.easy_strerror(rc));
   }
   result.body = std::move(t.body);
-  result.body.reserve(result.body.size() + simdjson::SIMDJSON_PADDING);
+  result.bodyLeftOut = t.bodyLeftOut;
+  if (result.body.capacity() < result.body.size() + simdjson::SIMDJSON_PADDING) {
+    result.body.reserve(result.body.size() + simdjson::SIMDJSON_PADDING);
+  }
   return result;
 }
 

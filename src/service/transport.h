@@ -3,9 +3,10 @@
 // that knows the HTTP library (libcurl of the user's machine, loaded on first use). Client settings:
 // connection and TLS set-up limited to 60 s, TCP keep-alive every 30 s, no overall limit, HTTP/1.1,
 // certificates always verified (trust_store.h), proxies in the environment ignored, compressed
-// responses accepted and decoded, at most 10 redirects followed, never from HTTPS to plain HTTP. On a
-// redirect to another host (or port or scheme) the Authorization header is not sent on. A setting
-// the library refuses stops the request before anything is sent.
+// (gzip) responses accepted and decoded, at most 10 redirects followed, never from HTTPS to plain HTTP. On a
+// redirect to another host (or port or scheme) the Authorization header is not sent on. Only gzip
+// is asked for as a compression, as the service's other clients do. A setting the library refuses
+// stops the request before anything is sent.
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -22,6 +23,7 @@ struct TransportResult {
   std::string statusLine;                 // "HTTP/1.1 200 OK"
   std::vector<std::string> headerLines;   // "Name: value" as received, line breaks removed
   std::string body;                       // decoded; spare capacity for the JSON parser's padding
+  std::size_t bodyLeftOut = 0;            // bytes of an error answer past its limit, dropped
   std::optional<std::string> transportError;  // the client's error: no usable response
   std::optional<std::string> readError;       // the response came but its body could not be read
 };
@@ -29,10 +31,17 @@ struct TransportResult {
 // Called once with the header block of the first request exactly as written on the wire.
 using RequestHeadersHook = std::function<void(std::string_view headerBlock)>;
 
-// Sends the request and reads the whole response body (at most maxBodyBytes, else a read error).
+// How much of a response body is kept in memory.
+struct BodyLimits {
+  std::size_t success;  // status below 400: a longer body is a read error, and nothing of it is kept
+  std::size_t error;    // status 400 or more: the body is kept up to this, the rest counted and dropped
+};
+
+// Sends the request and reads the response body within limits. A body that is not compressed is
+// received into room reserved from its Content-Length, with the JSON parser's padding behind it.
 // When onRequestHeaders is set it sees the request as sent (before any response is read).
 TransportResult send(const Request& request, const RequestHeadersHook& onRequestHeaders,
-                     std::size_t maxBodyBytes);
+                     BodyLimits limits);
 
 // None when the URL can be sent; otherwise the parse error, e.g.
 // parse "htp:/x": Bad scheme (the URL as given, then the reason).

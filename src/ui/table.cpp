@@ -50,9 +50,14 @@ Table::Table(UI& ui, std::vector<std::string> headers) : ui_(ui), headers_(std::
 
 void Table::Add(std::vector<std::string> row) {
   // Extra cells beyond the headers have no column; they are dropped rather than misaligned.
-  if (row.size() > headers_.size()) row.resize(headers_.size());
-  for (size_t i = 0; i < row.size(); ++i) widths_[i] = std::max(widths_[i], visibleWidth(row[i]));
-  rows_.push_back(std::move(row));
+  const size_t count = std::min(row.size(), headers_.size());
+  for (size_t i = 0; i < count; ++i) {
+    const size_t width = visibleWidth(row[i]);
+    widths_[i] = std::max(widths_[i], width);
+    cells_.push_back({cellText_.size(), row[i].size(), width});
+    cellText_ += row[i];
+  }
+  rowEnds_.push_back(cells_.size());
 }
 
 void Table::appendCell(std::string& out, size_t column, std::string_view text, size_t width) const {
@@ -66,7 +71,7 @@ void Table::Print() {
   std::string block;
   size_t lineSize = 1 + 11;  // the line break and the first cell's colour
   for (const size_t width : widths_) lineSize += width + 3;
-  block.reserve((rows_.size() + 1) * lineSize);
+  block.reserve((rowEnds_.size() + 1) * lineSize + cellText_.size());
   if (!headerPrinted_) {
     for (size_t i = 0; i < headers_.size(); ++i) {
       appendCell(block, i, HeaderColor(headers_[i]), visibleWidth(headers_[i]));
@@ -75,20 +80,26 @@ void Table::Print() {
     headerPrinted_ = true;
   }
   const bool colored = colorEnabled();
-  for (const auto& row : rows_) {
-    for (size_t i = 0; i < row.size(); ++i) {
-      const size_t width = visibleWidth(row[i]);
+  size_t first = 0;
+  for (const size_t end : rowEnds_) {
+    for (size_t k = first; k < end; ++k) {
+      const size_t i = k - first;
+      const Cell& cell = cells_[k];
+      const std::string_view text(cellText_.data() + cell.offset, cell.length);
       if (i == 0 && colored) {
         block.append("\x1b[1;36m");
-        block.append(row[i]);
-        appendCell(block, i, "\x1b[0m", width);
+        block.append(text);
+        appendCell(block, i, "\x1b[0m", cell.width);
       } else {
-        appendCell(block, i, row[i], width);
+        appendCell(block, i, text, cell.width);
       }
     }
     block += '\n';
+    first = end;
   }
-  rows_.clear();
+  cellText_.clear();
+  cells_.clear();
+  rowEnds_.clear();
   ui_.SayLines(block);
 }
 

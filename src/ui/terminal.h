@@ -39,9 +39,18 @@ class Table {
  private:
   void appendCell(std::string& out, size_t column, std::string_view text, size_t width) const;
 
+  // A cell of a row not printed yet: its text in cellText_ and its width, measured once.
+  struct Cell {
+    size_t offset;
+    size_t length;
+    size_t width;
+  };
+
   UI& ui_;
   std::vector<std::string> headers_;
-  std::vector<std::vector<std::string>> rows_;
+  std::string cellText_;            // the texts of every cell not printed yet, one after another
+  std::vector<Cell> cells_;
+  std::vector<size_t> rowEnds_;     // per row, the index in cells_ past its last cell
   std::vector<size_t> widths_;
   bool headerPrinted_ = false;
 };

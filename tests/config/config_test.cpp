@@ -120,6 +120,15 @@ TEST(CFConfigJson, DecodesKeysWithoutRegardToCaseAndIgnoresOtherMembers) {
   EXPECT_EQ(result.value.Locale, "fr-FR");  // null leaves the earlier value
 }
 
+TEST(CFConfigJson, BrokenTextReadsAsReplacementCharactersAsTheHostReadsIt) {
+  Home home("{\"SpaceFields\":{\"Name\":\"d\xFF\"},\"Other\":\"\xC0\x80\"}");
+  ScopedEnv setHome("HOME", home.dir.path().c_str());
+  ScopedEnv unset("CF_HOME", nullptr);
+  const auto result = GetCFConfigJson();
+  ASSERT_TRUE(result.ok()) << result.err->text();
+  EXPECT_EQ(result.value.SpaceFields.Name, "d\uFFFD");
+}
+
 TEST(CFConfigJson, FileWithoutSpaceGivesEmptyFields) {
   Home home("{}");
   ScopedEnv setHome("HOME", home.dir.path().c_str());
@@ -141,8 +150,6 @@ TEST(CFConfigJson, RefusesUnusableFilesWithTheConfigurationError) {
        "util.CFConfigJsonSpaceFields"},
       {R"({"Locale":1,"SpaceFields":{"Guid":2}})",
        "json: cannot unmarshal number into Go struct field CFConfigJson.Locale of type string"},
-      {"{\"Locale\":\"\xFF\"}", "json: input is not valid UTF-8"},
-      {"{\"Other\":\"\xC0\x80\"}", "json: input is not valid UTF-8"},
       {"{\"x\":" + std::string(200'000, '[') + std::string(200'000, ']') + "}",
        "invalid character '[' exceeded max depth"},
   };

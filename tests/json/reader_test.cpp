@@ -183,14 +183,8 @@ TEST(Reader, MalformedInputIsASyntaxError) {
   }
 }
 
-TEST(Reader, RefusesInputBeyondTheLimitsAndInvalidUtf8) {
+TEST(Reader, RefusesNestingBeyondTheLimitAndReadsBrokenTextAsReplacementCharacters) {
   Outer out;
-  Limits small;
-  small.maxBytes = 10;
-  EXPECT_EQ(errorText(decode(R"({"_id":"0123"})", "model.Outer",
-                             [&](Reader& r, Value& v) { readOuter(r, v, out); }, small)),
-            "json: input of 14 bytes exceeds the limit of 10 bytes");
-
   // The whole document is checked, skipped members included: 10,000 levels anywhere are accepted,
   // one more is refused at the bracket that opens it.
   const auto nestedIn = [](size_t levels) {
@@ -208,7 +202,11 @@ TEST(Reader, RefusesInputBeyondTheLimitsAndInvalidUtf8) {
   EXPECT_EQ(errorText(decodeOuter("[x" + std::string(20000, '['), out)),
             "invalid character 'x' looking for beginning of value");
 
-  EXPECT_EQ(errorText(decodeOuter("{\"_id\":\"\xFF\"}", out)), "json: input is not valid UTF-8");
+  // Text the parser refuses but the service's other clients read: U+FFFD for each broken piece,
+  // in a member that is read and in one that is skipped.
+  out = {};
+  EXPECT_EQ(errorText(decodeOuter("{\"x\":\"\xC0\x80\",\"_id\":\"a\xFF\\ud800b\"}", out)), "<none>");
+  EXPECT_EQ(out.id, "a\uFFFD\uFFFDb");
 }
 
 TEST(Reader, DecodeBufferUsesSpareCapacityAsPadding) {

@@ -5,6 +5,7 @@
 
 #include "base/trace.h"
 #include "model/records_json.h"
+#include "service/cut_text.h"
 #include "service/request.h"
 #include "service/transport.h"
 #include "service/test_server.h"
@@ -100,7 +101,8 @@ TEST_F(Exchange, RequestsGoOutWithTheFixedHeadersAndTheExactBody) {
     }
     EXPECT_EQ(r.body, e.body);
     EXPECT_FALSE(r.hasHeader("Expect"));
-    EXPECT_NE(r.header("Accept-Encoding").find("gzip"), std::string::npos);
+    // Only the compression the service's other clients ask for.
+    EXPECT_EQ(r.header("Accept-Encoding"), "gzip");
   }
   EXPECT_EQ(received[2].header("Content-Length"), "0");
   EXPECT_EQ(out_, "");  // an exchange prints nothing for the user
@@ -155,6 +157,33 @@ TEST_F(Exchange, ErrorResponsesBecomeTheTextsUsersSee) {
                                    "), error code = " + std::to_string(c.answer.status) +
                                    ", message = " + c.answer.body + " (headers = " + c.headers + ")");
   }
+}
+
+TEST_F(Exchange, AnswersPastTheirLimit) {
+  // An error answer is read up to its limit; the text shows its start and counts the rest.
+  const std::string page = "<p>" + std::string((1 << 20) + 5000, 'x');
+  server_.answer("/v1/huge-error", {502, page});
+  auto failed = doRequest(*cmd_, ActionGet, "/huge-error");
+  ASSERT_TRUE(failed.err);
+  EXPECT_EQ(failed.value.StatusCode, 502);
+  const std::string shown = page.substr(0, kShownBodyBytes) + " [... " +
+                            std::to_string(page.size() - kShownBodyBytes) + " more bytes not shown]";
+  EXPECT_NE(failed.err->text().find("message = " + shown + " (headers = "), std::string::npos)
+      << failed.err->text().substr(0, 200);
+
+  // A success answer past its limit fails whole: no record is filled.
+  const std::string big = R"({"version":"v","update_gui_url":")" + std::string((1 << 20) + 10, 'u') + R"("})";
+  server_.answer("/v1/big-info", {200, big});
+  model::UpdateServerInfo info;
+  auto refused = doRequest(*cmd_, ActionGet, "/big-info", decodeInto(info));
+  ASSERT_TRUE(refused.err);
+  EXPECT_EQ(refused.err->text(),
+            "Error reading response body: response body larger than 1048576 bytes");
+  EXPECT_EQ(info.Version, "");
+  // The same answer within a larger limit decodes.
+  EXPECT_FALSE(doRequest(*cmd_, ActionGet, "/big-info", decodeInto(info), std::nullopt,
+                         kListAnswerLimit).err);
+  EXPECT_EQ(info.Version, "v");
 }
 
 TEST_F(Exchange, AnEmptySuccessBodyIsFatalOnlyWhenARecordIsExpected) {
@@ -375,7 +404,7 @@ TEST_F(Exchange, AFailingCallbackEndsTheTransferWithAClearError) {
       {"out of memory", [](std::string_view) { throw std::bad_alloc(); }, "out of memory"},
   };
   for (const auto& c : cases) {
-    const TransportResult sent = send(request, c.hook, 1 << 20);
+    const TransportResult sent = send(request, c.hook, {1 << 20, 1 << 20});
     ASSERT_TRUE(sent.transportError) << c.what;
     EXPECT_EQ(*sent.transportError, "Get \"" + request.Url + "\": " + c.error) << c.what;
     EXPECT_EQ(sent.response.StatusCode, 0) << c.what;

@@ -180,6 +180,9 @@ void TestServer::answer(const std::string& path, CannedResponse response) {
   auto j = toJson(response);
   j["path"] = path;
   httplib::Client control("127.0.0.1", controlPort_);
+  // Answers of megabytes take the sanitised server a while on a busy machine.
+  control.set_read_timeout(60, 0);
+  control.set_write_timeout(60, 0);
   auto res = control.Post("/answer", j.dump(), "application/json");
   if (!res || res->status != 200) throw std::runtime_error("the test server refused an answer");
 }

@@ -1,0 +1,3 @@
+module korvane.test/jsonoracle
+
+go 1.19
