@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer) runs
 # the whole suite, the ThreadSanitizer build runs the tests of the code with threads, and the release
-# build (what users install) runs the whole suite too, after the release files have been packaged
-# into dist/ (scripts/package.sh: linux64, linux arm64, the local service) for the tests of the files
-# themselves. The arm64 plug-in runs under user-mode emulation in the tests labelled "emulated"
-# (leave them out locally with `ctest --preset release -LE emulated`).
+# build (what users install) runs the tests of whole programs (label e2e: the plug-in, the host
+# emulator and the local service end to end), after the release files have been packaged into dist/
+# (scripts/package.sh: linux64, linux arm64, the local service) for the tests of the files themselves.
+# The arm64 plug-in runs under user-mode emulation in the tests labelled "emulated" (leave them out
+# locally with `ctest --preset release -LE emulated`).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,12 +17,15 @@ jobs=$(nproc)
 export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
 export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
-for preset in dev tsan release; do
+for preset in dev tsan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  if [ "$preset" = release ]; then
-    bash scripts/package.sh
-    export KORVANE_DIST=$PWD/dist
-  fi
   ctest --preset "$preset"
 done
+# The unit tests have run under the sanitizers; the optimised build builds and runs what tests whole
+# programs, which keeps the whole run within its time on a 2-core machine.
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs" --target tests/e2e/all service_info_e2e_test
+bash scripts/package.sh
+export KORVANE_DIST=$PWD/dist
+ctest --preset release -L 'e2e|emulated'
