@@ -1,5 +1,7 @@
 #include "service/cut_text.h"
 
+#include "base/utf8.h"
+
 namespace korvane::service {
 
 std::string cutText(std::string_view text, std::size_t limit, std::size_t dropped) {
@@ -9,14 +11,11 @@ std::string cutText(std::string_view text, std::size_t limit, std::size_t droppe
   std::size_t keep = text.size() <= limit ? text.size() : limit;
   // A character that the cut would split is left out whole.
   if (keep < text.size()) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     std::size_t start = keep;
-    while (start > 0 && keep - start < 3 && (byte(start) & 0xC0) == 0x80) {
+    while (start > 0 && keep - start < 3 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
       --start;
     }
-    const unsigned char lead = byte(start);
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (start < keep && start + length > keep) {
+    if (start < keep && start + utf8::sequenceLength(text, start) > keep) {
       keep = start;
     }
   }

@@ -475,3 +475,24 @@ TEST_F(Exchange, TheTraceShowsTheAnswerEscapedOnStandardOutputAndAsItCameInAFile
 
 }  // namespace
 }  // namespace korvane::service
+
+// The shown part of a long body ends on a whole character, and the marker counts every byte left out.
+TEST(CutText, EndsOnAWholeCharacterAndCountsWhatIsLeftOut) {
+  const struct {
+    std::string text;
+    std::size_t limit, dropped;
+    std::string shown;
+  } cases[] = {
+      {"abc", 3, 0, "abc"},
+      {"abc", 3, 5, "abc [... 5 more bytes not shown]"},
+      {"abcdef", 4, 0, "abcd [... 2 more bytes not shown]"},
+      {"ab\xC3\xA9z", 3, 0, "ab [... 3 more bytes not shown]"},                // é split after its lead
+      {"a\xE2\x82\xACz", 3, 0, "a [... 4 more bytes not shown]"},              // € split in its middle
+      {"a\xF0\x9F\x98\x80z", 4, 10, "a [... 15 more bytes not shown]"},        // an emoji split
+      {"a\xE2\x82\xACz", 4, 0, "a\xE2\x82\xAC [... 1 more bytes not shown]"},  // € kept whole
+      {"ab\x80\x80z", 3, 0, "ab\x80 [... 2 more bytes not shown]"},            // stray bytes stand alone
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(korvane::service::cutText(c.text, c.limit, c.dropped), c.shown) << c.text;
+  }
+}
