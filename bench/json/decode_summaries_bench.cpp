@@ -1,5 +1,6 @@
 // Prints the time and the peak memory of decoding a list answer of deployment summaries, the
-// largest body the plug-in reads. Usage: bench_json_summaries [count] [repetitions]
+// largest body the plug-in reads, fed to the reader in pieces of 16 KiB as the transfer hands them
+// over. Usage: bench_json_summaries [count] [repetitions]
 // With --write FILE [count] it writes the list answer to FILE instead, for a service to serve
 // (bench/list/run.sh).
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "model/records_json.h"
+#include "model/summary_stream.h"
 
 namespace {
 
@@ -71,26 +73,26 @@ int main(int argc, char** argv) {
   const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
   const int repetitions = argc > 2 ? std::atoi(argv[2]) : 5;
 
-  std::string body = listAnswer(count);
-  body.shrink_to_fit();
-  body.reserve(body.size() + 64);  // room for the parser's padding, as the exchange leaves it
+  const std::string body = listAnswer(count);
   const long beforeKiB = peakKiB();
 
   std::vector<double> millis;
   std::size_t decoded = 0;
   for (int r = 0; r < repetitions; ++r) {
-    std::vector<korvane::model::DeploySummary> summaries;
-    std::string copy;  // the decoder takes the body over, padding included
-    copy.reserve(body.size() + 64);
-    copy.assign(body);
+    std::size_t visited = 0;
     const auto start = std::chrono::steady_clock::now();
-    const auto err = korvane::model::decodeDeploySummaries(std::move(copy), summaries);
+    korvane::model::SummaryStream stream(
+        [&](std::size_t, korvane::model::DeploySummary* summary) { visited += summary != nullptr; });
+    for (std::size_t at = 0; at < body.size(); at += 16384) {
+      stream.feed(std::string_view(body).substr(at, 16384));
+    }
+    const auto err = stream.finish();
     const auto end = std::chrono::steady_clock::now();
     if (err) {
       std::fprintf(stderr, "decoding failed: %s\n", err->text().c_str());
       return 1;
     }
-    decoded = summaries.size();
+    decoded = visited;
     millis.push_back(std::chrono::duration<double, std::milli>(end - start).count());
   }
   std::sort(millis.begin(), millis.end());

@@ -5,7 +5,19 @@
 namespace korvane {
 namespace {
 
+// True when every byte is printable ASCII or a tab: the text is shown as it is.
+bool plain(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte >= 0x7F) return false;
+  }
+  return true;
+}
+
 std::string visible(std::string_view text, bool keepLineBreaks) {
+  if (plain(text)) {
+    return std::string(text);
+  }
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());

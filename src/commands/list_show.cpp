@@ -18,31 +18,27 @@ MaybeError list(MultiCmd& cmd) {
     return Error(i18n::myT("{{.Err}}", {{"Err", *parsed.err}}));
   }
 
-  auto summaries = service::getDeploySummaries(cmd);
-  if (summaries.err) {
+  // Scripts get every id, whatever the all option says.
+  const bool quiet = flagSet.GetBool("quiet");
+  DeploySummaryRows rows(quiet ? DeploySummaryRows::Form::Ids : DeploySummaryRows::Form::Table,
+                         flagSet.GetBool("all"));
+  if (auto bad = service::readDeploySummaries(
+          cmd, [&](std::size_t slot, model::DeploySummary* summary) { rows.take(slot, summary); })) {
     cmd.ui->Say(cmd.FailureColor("FAILED"));
-    return summaries.err;
+    return bad;
   }
-  if (flagSet.GetBool("quiet")) {
-    // Scripts get every id, whatever the all option says.
-    PrintDeploySummaryIds(*cmd.ui, summaries.value);
+  if (quiet) {
+    rows.print(*cmd.ui);
     return std::nullopt;
   }
 
   cmd.ui->Say(cmd.SuccessColor("OK"));
   cmd.ui->Say("");
-  const bool all = flagSet.GetBool("all");
-  std::vector<const model::DeploySummary*> shown;
-  shown.reserve(summaries.value.size());
-  for (const auto& summary : summaries.value) {
-    // Only the exact service form counts as completed.
-    if (all || summary.Status != "COMPLETED") shown.push_back(&summary);
-  }
-  if (shown.empty()) {
+  if (rows.empty()) {
     cmd.ui->Say("No deployments found");
     return std::nullopt;
   }
-  PrintDeploySummaryTable(*cmd.ui, shown);
+  rows.print(*cmd.ui);
   return std::nullopt;
 }
 

@@ -31,6 +31,9 @@ class Document {
   MaybeError parse(std::string_view text, std::size_t capacity, Numbers numbers);
 
   Value root() const { return root_; }
+  // True when the last parse failed only because a number in an object is beyond the range of a
+  // float (Numbers::AsFloats); the document itself is well formed.
+  bool refusedForRange() const { return refusedForRange_; }
   Numbers numbers() const { return numbers_; }
 
   // The number at path (see numberAt) as the body wrote it, for error texts.
@@ -43,6 +46,8 @@ class Document {
   simdjson::dom::parser parser_;
   Value root_;
   Numbers numbers_ = Numbers::AsWritten;
+  bool refusedForRange_ = false;
+  std::size_t allocated_ = 0;       // the text size the parser has room for
   std::string_view text_;           // what root_ was parsed from (AsWritten only)
   std::string normalized_;          // the exact reading's text, when the parser refused the body
   std::vector<RewrittenNumber> rewritten_;

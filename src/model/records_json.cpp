@@ -1,6 +1,6 @@
 #include "model/records_json.h"
 
-#include <unordered_map>
+#include "model/summary_stream.h"
 
 namespace korvane::model {
 namespace {
@@ -124,66 +124,15 @@ MaybeError decodeJson(const std::string& body, UpdateServerError& record) {
 }
 
 MaybeError decodeDeploySummaries(std::string body, std::vector<DeploySummary>& summaries) {
-  json::Document document;
-  if (auto bad = document.parse(body, body.capacity(), json::Numbers::AsFloats)) {
+  summaries.clear();
+  SummaryList list;
+  SummaryStream stream([&](std::size_t slot, DeploySummary* summary) { list.take(slot, summary); });
+  stream.feed(body);
+  std::string().swap(body);
+  if (auto bad = stream.finish()) {
     return bad;
   }
-  // The parsed document holds every text it needs: the body goes before the records grow.
-  std::string().swap(body);
-  const Value root = document.root();
-  summaries.clear();
-  switch (root.type()) {
-    case simdjson::dom::element_type::OBJECT:
-      break;
-    case simdjson::dom::element_type::NULL_VALUE:
-      return std::nullopt;
-    default:
-      return Error("json: cannot unmarshal " + std::string(Reader::kindName(root.type())) +
-                   " into Go value of type map[string]interface {}");
-  }
-  const simdjson::dom::object members = root.get_object().value_unsafe();
-  summaries.reserve(members.size());
-  // One summary per distinct name at the position where the name first appears; a repeated name
-  // takes the later value, and a name whose value is null has none. Names repeat rarely, so the
-  // positions are looked up only once one has repeated.
-  std::unordered_map<std::string_view, std::size_t> positions;
-  std::vector<bool> present;
-  present.reserve(members.size());
-  positions.reserve(members.size());
-  for (const auto member : members) {
-    const auto [it, inserted] = positions.try_emplace(member.key, summaries.size());
-    if (inserted) {
-      summaries.emplace_back();
-      present.push_back(false);
-    }
-    DeploySummary& summary = summaries[it->second];
-    if (!inserted) {
-      summary = DeploySummary{};
-    }
-    present[it->second] = !member.value.is_null();
-    if (!present[it->second]) {
-      continue;
-    }
-    // Each member decodes on its own: its type errors leave it partly filled and are dropped.
-    Reader own(document);
-    readDeploySummary(own, member.value, summary);
-    if (own.memberRepeated()) {
-      summary = DeploySummary{};
-      Reader sorted(document);
-      sorted.sortKeys();
-      readDeploySummary(sorted, member.value, summary);
-    }
-  }
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < summaries.size(); ++i) {
-    if (present[i]) {
-      if (kept != i) {
-        summaries[kept] = std::move(summaries[i]);
-      }
-      ++kept;
-    }
-  }
-  summaries.resize(kept);
+  summaries = list.release();
   return std::nullopt;
 }
 

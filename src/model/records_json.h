@@ -31,7 +31,7 @@ MaybeError decodeJson(const std::string& body, UpdateServerError& record);
 // their range fails the body; 1.0 fills an integer member), and where two keys of an object fill
 // one member, the later in byte order wins. Fails only when the body is not a JSON object (or is
 // malformed).
-// The body is taken over and released once parsed, before the summaries are built.
+// Read with SummaryStream (summary_stream.h), which also serves a body that is still arriving.
 MaybeError decodeDeploySummaries(std::string body, std::vector<DeploySummary>& summaries);
 
 // Readers for use inside other documents.

@@ -1,35 +1,79 @@
 #include "render/deploy_summary_list.h"
 
+#include <string_view>
+
 #include "base/join.h"
 #include "i18n/i18n.h"
 #include "render/labels.h"
 #include "render/time_remaining.h"
 
 namespace korvane {
-void PrintDeploySummaryIds(ui::UI& ui, const std::vector<model::DeploySummary>& summaries) {
-  std::string lines;
-  for (const auto& summary : summaries) {
-    lines += ui::Printable(summary.Id);
-    lines += '\n';
+
+void DeploySummaryRows::take(std::size_t slot, const model::DeploySummary* summary) {
+  if (slot >= rows_.size()) {
+    rows_.resize(slot + 1);
   }
-  ui.SayLines(lines);
+  Row& row = rows_[slot];
+  row.shown = summary != nullptr && (form_ == Form::Ids || all_ || summary->Status != "COMPLETED");
+  if (!row.shown) {
+    return;
+  }
+  // A replaced row's old cells stay behind in text_: names repeat rarely.
+  row.offset = text_.size();
+  std::size_t cell = 0;
+  const auto add = [&](std::string_view text) {
+    text_ += text;
+    row.lengths[cell++] = static_cast<std::uint32_t>(text.size());
+  };
+  if (form_ == Form::Ids) {
+    add(ui::Printable(summary->Id));
+    return;
+  }
+  if (!now_) {
+    now_ = Instant::now();
+  }
+  add(ui::Printable(summary->Label));
+  add(ui::EntityNameColor(ui::Printable(summary->Id)));
+  add(ColoredDeploySummaryStatus(*summary));
+  add(DeploySummaryGroupLabel(summary->GroupA, *summary) + " " +
+      SummarySizeIndicator(summary->GroupA));
+  add(DeploySummaryGroupLabel(summary->GroupB, *summary) + " " +
+      SummarySizeIndicator(summary->GroupB));
+  add(PhaseLabel(*summary));
+  add(GetTimeRemainingMessage2(*summary, *now_));
+  add(ui::Printable(joinTexts(summary->Routes, ",")));
 }
 
-void PrintDeploySummaryTable(ui::UI& ui, const std::vector<const model::DeploySummary*>& summaries,
-                             Instant now) {
+bool DeploySummaryRows::empty() const {
+  for (const Row& row : rows_) {
+    if (row.shown) return false;
+  }
+  return true;
+}
+
+void DeploySummaryRows::print(ui::UI& ui) const {
+  if (form_ == Form::Ids) {
+    std::string lines;
+    for (const Row& row : rows_) {
+      if (!row.shown) continue;
+      lines.append(text_, row.offset, row.lengths[0]);
+      lines += '\n';
+    }
+    ui.SayLines(lines);
+    return;
+  }
   ui::Table table(ui, {i18n::T("label"), i18n::T("id"), i18n::T("status"), i18n::T("start group"),
                        i18n::T("successor group"), i18n::T("phase"), i18n::T("time remaining"),
                        i18n::T("routes")});
-  for (const model::DeploySummary* summary : summaries) {
-    std::string timeRemaining = GetTimeRemainingMessage2(*summary, now);
-    std::string startGroup = DeploySummaryGroupLabel(summary->GroupA, *summary) + " " +
-                             SummarySizeIndicator(summary->GroupA);
-    std::string successorGroup = DeploySummaryGroupLabel(summary->GroupB, *summary) + " " +
-                                 SummarySizeIndicator(summary->GroupB);
-    table.Add({ui::Printable(summary->Label), ui::EntityNameColor(ui::Printable(summary->Id)),
-               ColoredDeploySummaryStatus(*summary), std::move(startGroup), std::move(successorGroup),
-               PhaseLabel(*summary), std::move(timeRemaining),
-               ui::Printable(joinTexts(summary->Routes, ","))});
+  std::array<std::string_view, kCells> cells;
+  for (const Row& row : rows_) {
+    if (!row.shown) continue;
+    std::size_t at = row.offset;
+    for (std::size_t i = 0; i < kCells; ++i) {
+      cells[i] = std::string_view(text_).substr(at, row.lengths[i]);
+      at += row.lengths[i];
+    }
+    table.Add(cells);
   }
   table.Print();
 }

@@ -14,15 +14,20 @@ Result<model::Deployment> getDeploymentByLabelOrId(MultiCmd& cmd, std::string_vi
   return result;
 }
 
+MaybeError readDeploySummaries(MultiCmd& cmd, const model::SummaryStream::Visit& visit) {
+  model::SummaryStream stream(visit);
+  const StreamDecoder decoder{[&](std::string_view bytes) { stream.feed(bytes); },
+                              [&] { return stream.finish(); }};
+  return doRequest(cmd, ActionGet, "/update/", decoder, kListAnswerLimit).err;
+}
+
 Result<std::vector<model::DeploySummary>> getDeploySummaries(MultiCmd& cmd) {
   Result<std::vector<model::DeploySummary>> result;
-  auto sent = doRequest(
-      cmd, ActionGet, "/update/",
-      [&](std::string& body) { return model::decodeDeploySummaries(std::move(body), result.value); },
-      std::nullopt, kListAnswerLimit);
-  if (sent.err) {
-    result.value.clear();
-    result.err = std::move(sent.err);
+  model::SummaryList list;
+  result.err = readDeploySummaries(
+      cmd, [&](std::size_t slot, model::DeploySummary* summary) { list.take(slot, summary); });
+  if (!result.err) {
+    result.value = list.release();
   }
   return result;
 }

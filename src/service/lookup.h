@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "model/records.h"
+#include "model/summary_stream.h"
 #include "shell/multi_cmd.h"
 
 namespace korvane::service {
@@ -17,5 +18,9 @@ Result<model::Deployment> getDeploymentByLabelOrId(MultiCmd& cmd, std::string_vi
 // GET /update/: one summary per member of the response object, in the order of the response
 // (members whose value is null are left out). On error, no list.
 Result<std::vector<model::DeploySummary>> getDeploySummaries(MultiCmd& cmd);
+
+// The same read handing each summary to visit while the answer arrives (see SummaryStream). On
+// error, the caller drops what it was given.
+MaybeError readDeploySummaries(MultiCmd& cmd, const model::SummaryStream::Visit& visit);
 
 }  // namespace korvane::service

@@ -72,12 +72,10 @@ bool isJsonNull(std::string_view body) {
   return b != std::string_view::npos && body.substr(b, e - b + 1) == "null";
 }
 
-}  // namespace
-
-Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view path,
-                               const ResponseDecoder& response,
-                               const std::optional<std::string>& data,
-                               std::size_t answerLimit) {
+// The exchange behind both forms of doRequest: exactly one of buffered and streamed may be set.
+Result<HttpResponse> exchange(MultiCmd& cmd, Action action, std::string_view path,
+                              const ResponseDecoder* buffered, const StreamDecoder* streamed,
+                              const std::optional<std::string>& data, std::size_t answerLimit) {
   Request request;
   request.Method = std::string(action);
   request.Url = cmd.serviceEndpoint + "/v1";
@@ -121,7 +119,9 @@ Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view pa
       cmd.debugBytes(hideAuthorization(block));
     };
   }
-  TransportResult sent = send(request, showRequest, {answerLimit, kErrorAnswerLimit});
+  // The trace shows the whole answer, so it is then received whole before it is read.
+  const BodySink* sink = streamed != nullptr && !tracing ? &streamed->feed : nullptr;
+  TransportResult sent = send(request, showRequest, {answerLimit, kErrorAnswerLimit}, sink);
   if (showRequest && !requestShown) {
     cmd.debugBytes(requestDump(*shown));
   }
@@ -166,14 +166,36 @@ Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view pa
     return {got, Error(std::move(text))};
   }
 
-  if (response) {
-    if (MaybeError bad = response(sent.body)) {
-      const std::string text = "Error umarshalling response body: " + visibleText(bad->text());
-      failProcess(text + "\n");
-      return {got, Error(text)};  // only while a waiting worker holds its output
+  MaybeError bad;
+  if (buffered != nullptr && *buffered) {
+    bad = (*buffered)(sent.body);
+  } else if (streamed != nullptr) {
+    if (sink == nullptr) {
+      streamed->feed(sent.body);
+      std::string().swap(sent.body);
     }
+    bad = streamed->finish();
+  }
+  if (bad) {
+    const std::string text = "Error umarshalling response body: " + visibleText(bad->text());
+    failProcess(text + "\n");
+    return {got, Error(text)};  // only while a waiting worker holds its output
   }
   return {got, std::nullopt};
+}
+
+}  // namespace
+
+Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view path,
+                               const ResponseDecoder& response,
+                               const std::optional<std::string>& data,
+                               std::size_t answerLimit) {
+  return exchange(cmd, action, path, &response, nullptr, data, answerLimit);
+}
+
+Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view path,
+                               const StreamDecoder& response, std::size_t answerLimit) {
+  return exchange(cmd, action, path, nullptr, &response, std::nullopt, answerLimit);
 }
 
 }  // namespace korvane::service

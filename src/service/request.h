@@ -30,6 +30,14 @@ inline constexpr Action ActionDelete = "DELETE";
 // decoder's to keep or release.
 using ResponseDecoder = std::function<MaybeError(std::string& body)>;
 
+// A decoder that reads a success body while it arrives: feed takes its bytes in order, finish
+// returns the verdict once the whole body has come. While the trace shows answers, the body is
+// received whole first and then fed at once.
+struct StreamDecoder {
+  std::function<void(std::string_view bytes)> feed;
+  std::function<MaybeError()> finish;
+};
+
 // A decoder filling record (members absent from the body keep their values).
 template <class T>
 ResponseDecoder decodeInto(T& record) {
@@ -68,5 +76,9 @@ Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view pa
                                const ResponseDecoder& response = nullptr,
                                const std::optional<std::string>& data = std::nullopt,
                                std::size_t answerLimit = kRecordAnswerLimit);
+
+// The same with a body read while it arrives (a GET without a request body).
+Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view path,
+                               const StreamDecoder& response, std::size_t answerLimit);
 
 }  // namespace korvane::service

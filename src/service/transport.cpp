@@ -25,6 +25,9 @@ struct Transfer {
   bool dropExcess = false;    // an error answer: what is past the limit is counted, not kept
   std::size_t bodyLeftOut = 0;
   bool bodyTooLarge = false;
+  const BodySink* sink = nullptr;  // where a success body goes instead of body
+  bool streaming = false;          // this response's body goes to sink
+  std::size_t bodyBytes = 0;       // received of this response's body (kept, streamed or dropped)
   std::string statusLine;
   std::vector<std::string> headerLines;
   bool headerBlockDone = false;
@@ -93,6 +96,7 @@ void startBody(Transfer* t) {
   }
   t->dropExcess = status >= 400;
   t->maxBodyBytes = t->dropExcess ? t->limits.error : t->limits.success;
+  t->streaming = !t->dropExcess && t->sink != nullptr && *t->sink;
   const auto encoding = headerValue(*t, "content-encoding");
   if (encoding && !encoding->empty() && *encoding != "identity") return;
   std::uint64_t length = 0;
@@ -106,6 +110,7 @@ void startBody(Transfer* t) {
     t->bodyTooLarge = true;  // refused before any of it is received
     return;
   }
+  if (t->streaming) return;
   t->body.reserve(std::min<std::uint64_t>(length, t->maxBodyBytes) + simdjson::SIMDJSON_PADDING);
 }
 
@@ -116,13 +121,17 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
   if (!t->bodyStarted && !guarded(t, [&] { startBody(t); })) return 0;
   if (t->bodyTooLarge) return 0;
   std::size_t keep = n;
-  if (t->body.size() + n > t->maxBodyBytes) {
+  if (t->bodyBytes + n > t->maxBodyBytes) {
     if (!t->dropExcess) {
       t->bodyTooLarge = true;
       return 0;
     }
-    keep = t->maxBodyBytes - t->body.size();
+    keep = t->maxBodyBytes - t->bodyBytes;
     t->bodyLeftOut += n - keep;
+  }
+  t->bodyBytes += keep;
+  if (t->streaming) {
+    return guarded(t, [&] { (*t->sink)(std::string_view(data, keep)); }) ? n : 0;
   }
   return guarded(t, [&] { t->body.append(data, keep); }) ? n : 0;
 }
@@ -133,12 +142,20 @@ void readHeaderLine(Transfer* t, char* data, std::size_t n) {
     line.remove_suffix(1);
   }
   if (line.rfind("HTTP/", 0) == 0) {
-    // A new response (after an interim 100 or a redirect): only the last one counts.
+    // A new response (after an interim 100 or a redirect): only the last one counts. The library
+    // passes on no body of a response it follows, so none has been streamed; should one have been,
+    // its reader cannot take it back, and the transfer is abandoned.
+    if (t->streaming && t->bodyBytes > 0) {
+      recordFailure(t, "a second response followed a body already read");
+      return;
+    }
     t->statusLine.assign(line);
     t->headerLines.clear();
     t->headerBlockDone = false;
     t->body.clear();
     t->bodyStarted = false;
+    t->streaming = false;
+    t->bodyBytes = 0;
     t->bodyLeftOut = 0;
   } else if (line.empty()) {
     t->headerBlockDone = true;
@@ -154,7 +171,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
   auto* t = static_cast<Transfer*>(user);
   const std::size_t n = size * count;
   if (t->callbackFailed) return 0;
-  return guarded(t, [&] { readHeaderLine(t, data, n); }) ? n : 0;
+  return guarded(t, [&] { readHeaderLine(t, data, n); }) && !t->callbackFailed ? n : 0;
 }
 
 int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
@@ -210,7 +227,7 @@ std::optional<std::string> checkUrl(std::string_view url) {
 }
 
 TransportResult send(const Request& request, const RequestHeadersHook& onRequestHeaders,
-                     BodyLimits limits) {
+                     BodyLimits limits, const BodySink* sink) {
   TransportResult result;
   const std::string failurePrefix = operationWord(request.Method) + " \"" + request.Url + "\": ";
   const CurlLibrary& l = curl();
@@ -228,6 +245,7 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
   Transfer t;
   t.onRequestHeaders = &onRequestHeaders;
   t.limits = limits;
+  t.sink = sink;
   char errbuf[CURL_ERROR_SIZE] = {};
 
   curl_slist* headers = nullptr;

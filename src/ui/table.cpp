@@ -49,6 +49,11 @@ Table::Table(UI& ui, std::vector<std::string> headers) : ui_(ui), headers_(std::
 }
 
 void Table::Add(std::vector<std::string> row) {
+  std::vector<std::string_view> cells(row.begin(), row.end());
+  Add(std::span<const std::string_view>(cells));
+}
+
+void Table::Add(std::span<const std::string_view> row) {
   // Extra cells beyond the headers have no column; they are dropped rather than misaligned.
   const size_t count = std::min(row.size(), headers_.size());
   for (size_t i = 0; i < count; ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 // The terminal kit: lines for the user, tables and colours, byte for byte as the host CLI writes them.
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,7 @@ class Table {
   // A row may have fewer cells than there are headers, never more (extra cells are dropped).
   // Column widths grow to fit the row and never shrink.
   void Add(std::vector<std::string> row);
+  void Add(std::span<const std::string_view> row);
   // Writes the header line (first print only) and the rows added since the last print, in one write,
   // then forgets those rows. Each cell is its text, spaces up to the column width (not in the last
   // column), then three spaces; headers in HeaderColor, the first cell of each row in

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/records_json.h"
+#include "model/summary_stream.h"
 
 namespace korvane::model {
 namespace {
@@ -136,6 +137,32 @@ std::string decodedList(const std::string& body) {
   return "ok " + d.take();
 }
 
+// The list as it reads while arriving: fed a few bytes at a time and cut at every comma between its
+// members, the slots it visits make the same list as the whole body.
+std::string streamedList(const std::string& body) {
+  std::vector<DeploySummary> list;
+  std::vector<bool> present;
+  SummaryStream stream(
+      [&](std::size_t slot, DeploySummary* summary) {
+        if (slot == list.size()) {
+          list.emplace_back();
+          present.push_back(false);
+        }
+        present[slot] = summary != nullptr;
+        list[slot] = summary != nullptr ? *summary : DeploySummary{};
+      },
+      /*batchBytes=*/1);
+  for (std::size_t at = 0; at < body.size(); at += 3) stream.feed(std::string_view(body).substr(at, 3));
+  if (auto bad = stream.finish()) return errorLine(*bad);
+  std::vector<DeploySummary> kept;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (present[i]) kept.push_back(list[i]);
+  }
+  Dump d;
+  d.list(kept, each);
+  return "ok " + d.take();
+}
+
 const std::pair<const char*, std::function<std::string(const std::string&)>> kKinds[] = {
     {"deployment", decoded<Deployment>}, {"summary", decoded<DeploySummary>},
     {"info", decoded<UpdateServerInfo>}, {"error", decoded<UpdateServerError>},
@@ -180,6 +207,9 @@ void compare(const std::vector<Body>& bodies) {
     for (const auto& [kind, decode] : kKinds) {
       const std::string got = decode(body.text);
       EXPECT_EQ(got, expected[line]) << body.name << " as " << kind;
+      if (std::string_view(kind) == "list") {
+        EXPECT_EQ(streamedList(body.text), expected[line]) << body.name << " as a streamed list";
+      }
       ++line;
     }
   }
@@ -283,6 +313,16 @@ std::vector<Body> hostileBodies() {
       {"single quotes", R"({'label':'x'})"},
       {"unquoted key", R"({label:"x"})"},
       {"white space the grammar has not", "{\"label\":\"x\"}\f"},
+      // Where the list is cut while it arrives: commas in strings, runs of backslashes, commas that
+      // separate nothing, and faults after a number beyond floats.
+      {"commas in strings", R"({"a":{"label":"x,y","description":"\",\""},"b":{"label":"\\","routes":["\\\",",","]}})"},
+      {"space around commas", "{ \"a\" : {\"label\":\"1\"} \n, \"b\":{\"label\":\"2\"} ,\t\"c\":null }"},
+      {"two commas", R"({"a":{"label":"1"},,"b":{"label":"2"}})"},
+      {"comma after the root", R"({"a":{"label":"1"}},{"b":{"label":"2"}})"},
+      {"cut off after a member", R"({"a":{"label":"1"},"b":{"label":"2"},)"},
+      {"nested commas", R"({"a":{"routes":["x","y"],"phases":[{"id":1},{"id":2}]},"b":[1,[2,{"c":3}]]})"},
+      {"beyond floats then a fault", R"({"a":{"x":1e400},"b":{"label":"2"},"c":tru})"},
+      {"beyond floats then well formed", R"({"a":{"label":"1"},"b":{"x":-1e400},"c":{"x":1e999}})"},
   };
   return b;
 }

@@ -1,0 +1,198 @@
+#include "model/summary_stream.h"
+
+#include <cstring>
+
+#include "model/records_json.h"
+
+namespace korvane::model {
+namespace {
+
+// Stands in for the members before a cut, so that the comma after it is read in its place.
+constexpr std::string_view kStandIn = "{\"\":0";
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+SummaryStream::SummaryStream(Visit visit, std::size_t batchBytes)
+    : visit_(std::move(visit)), batchBytes_(batchBytes) {}
+
+void SummaryStream::feed(std::string_view bytes) {
+  if (fault_) {
+    return;  // the verdict is made: the rest is neither kept nor read
+  }
+  pending_.append(bytes);
+  scan();
+  if (cut_ != 0 && pending_.size() >= batchBytes_) {
+    readBatch(std::string_view(pending_).substr(0, cut_), false);
+    pending_.erase(0, cut_);
+    scanned_ -= cut_;
+    cut_ = 0;
+    continued_ = true;
+  }
+}
+
+// Follows strings and nesting far enough to find the commas between the root object's members. A
+// comma is taken as a place to cut only after a member whose value ends in a quote or a bracket:
+// the text before it may then be malformed only before the comma, where the batch finds the same
+// fault as the whole body. (After a key, a colon, or a number or word that may be cut short, the
+// closing brace put in the comma's place would be read differently from the comma.)
+void SummaryStream::scan() {
+  const char* p = pending_.data();
+  const std::size_t n = pending_.size();
+  std::size_t i = scanned_;
+  while (i < n) {
+    if (inString_) {
+      // The string ends at the next quote that an odd run of backslashes does not escape; the
+      // string began after the last cut, so its backslashes are all in pending_.
+      const void* quote = std::memchr(p + i, '"', n - i);
+      if (quote == nullptr) {
+        i = n;
+        break;
+      }
+      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(quote) - p);
+      std::size_t backslashes = 0;
+      while (backslashes < at && p[at - 1 - backslashes] == '\\') ++backslashes;
+      inString_ = backslashes % 2 == 1;
+      i = at + 1;
+      continue;
+    }
+    const char c = p[i++];
+    if (isSpace(c)) {
+      continue;
+    }
+    if (root_ == Root::Unknown) {
+      root_ = c == '{' ? Root::Object : Root::Other;
+    }
+    switch (c) {
+      case '"':
+        inString_ = true;
+        break;
+      case '{':
+      case '[':
+        ++depth_;
+        break;
+      case '}':
+      case ']':
+        if (depth_ > 0 && --depth_ == 0) rootClosed_ = true;
+        break;
+      case ':':
+        if (depth_ == 1) afterColon_ = true;
+        break;
+      case ',':
+        if (depth_ == 1 && root_ == Root::Object && !rootClosed_ && afterColon_ &&
+            (last_ == '"' || last_ == '}' || last_ == ']')) {
+          cut_ = i - 1;
+        }
+        if (depth_ == 1) afterColon_ = false;
+        break;
+      default:
+        break;
+    }
+    last_ = c;
+  }
+  scanned_ = i;
+}
+
+MaybeError SummaryStream::finish() {
+  if (!fault_) {
+    readBatch(pending_, true);
+  }
+  std::string().swap(pending_);
+  std::string().swap(batch_);
+  if (fault_) {
+    return fault_;
+  }
+  return rangeFault_;
+}
+
+void SummaryStream::readBatch(std::string_view text, bool last) {
+  batch_.clear();
+  batch_.reserve((continued_ ? kStandIn.size() : 0) + text.size() + 1 +
+                 simdjson::SIMDJSON_PADDING);
+  if (continued_) {
+    batch_ += kStandIn;
+  }
+  batch_ += text;
+  if (!last) {
+    batch_ += '}';
+  }
+  if (auto bad = document_.parse(batch_, batch_.capacity(), json::Numbers::AsFloats)) {
+    if (!document_.refusedForRange()) {
+      fault_ = std::move(bad);
+    } else if (!rangeFault_) {
+      rangeFault_ = std::move(bad);  // the first such number counts; the rest is only checked
+    }
+    return;
+  }
+  if (!rangeFault_) {
+    readMembers(continued_);
+  }
+}
+
+void SummaryStream::readMembers(bool continued) {
+  const json::Value root = document_.root();
+  switch (root.type()) {
+    case simdjson::dom::element_type::OBJECT:
+      break;
+    case simdjson::dom::element_type::NULL_VALUE:
+      return;
+    default:
+      fault_ = Error("json: cannot unmarshal " + std::string(json::Reader::kindName(root.type())) +
+                     " into Go value of type map[string]interface {}");
+      return;
+  }
+  bool standIn = continued;
+  const simdjson::dom::object members = root.get_object().value_unsafe();
+  for (const auto member : members) {
+    if (standIn) {
+      standIn = false;
+      continue;
+    }
+    auto slot = slots_.find(member.key);
+    if (slot == slots_.end()) {
+      slot = slots_.emplace(std::string(member.key), slots_.size()).first;
+    }
+    if (member.value.is_null()) {
+      visit_(slot->second, nullptr);
+      continue;
+    }
+    // Each member decodes on its own: its type errors leave it partly filled and are dropped.
+    scratch_ = DeploySummary{};
+    json::Reader own(document_);
+    readDeploySummary(own, member.value, scratch_);
+    if (own.memberRepeated()) {
+      scratch_ = DeploySummary{};
+      json::Reader sorted(document_);
+      sorted.sortKeys();
+      readDeploySummary(sorted, member.value, scratch_);
+    }
+    visit_(slot->second, &scratch_);
+  }
+}
+
+void SummaryList::take(std::size_t slot, DeploySummary* summary) {
+  if (slot == summaries_.size()) {
+    summaries_.emplace_back();
+    present_.push_back(false);
+  }
+  summaries_[slot] = summary != nullptr ? std::move(*summary) : DeploySummary{};
+  present_[slot] = summary != nullptr;
+}
+
+std::vector<DeploySummary> SummaryList::release() {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < summaries_.size(); ++i) {
+    if (present_[i]) {
+      if (kept != i) {
+        summaries_[kept] = std::move(summaries_[i]);
+      }
+      ++kept;
+    }
+  }
+  summaries_.resize(kept);
+  present_.clear();
+  return std::move(summaries_);
+}
+
+}  // namespace korvane::model

@@ -1,0 +1,91 @@
+#pragma once
+// The list answer read while it arrives, so that neither the whole body nor every summary has to be
+// held at once. The answer is a JSON object whose member values are summaries (records_json.h says
+// how each one decodes). The bytes are split at commas between its members into batches of about
+// batchBytes; each batch is made a document of its own and parsed by json::Document, which decides
+// validity exactly as for the whole body:
+// - the first batch is the body's start up to the cut, closed with "}";
+// - a later one starts with a stand-in member, {"":0 , then the comma and what follows it.
+// Cut only after a member whose value is complete (see scan), every byte is read in the same
+// context as in the whole body, so the first fault, and the text that words it, are the same; a
+// body whose root is no object is read as one batch.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/error.h"
+#include "json/document.h"
+#include "model/records.h"
+
+namespace korvane::model {
+
+class SummaryStream {
+ public:
+  // Called for each member in order. slot is the position at which the member's name first
+  // appeared, counting from 0 (names whose value is null count too); summary is the member's value
+  // decoded, which the callee may move from, or null when the value is null. A later member of the
+  // same name takes its slot over.
+  using Visit = std::function<void(std::size_t slot, DeploySummary* summary)>;
+
+  static constexpr std::size_t kBatchBytes = std::size_t{128} << 10;
+
+  explicit SummaryStream(Visit visit, std::size_t batchBytes = kBatchBytes);
+
+  // The next bytes of the body, split anywhere.
+  void feed(std::string_view bytes);
+
+  // The end of the body: reads what is left and returns the verdict on the whole body, as
+  // decodeDeploySummaries words it. Once a fault is found no more summaries are visited; the
+  // caller drops those it was given.
+  MaybeError finish();
+
+ private:
+  void scan();
+  void readBatch(std::string_view text, bool last);
+  void readMembers(bool continued);
+
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+
+  Visit visit_;
+  std::size_t batchBytes_;
+  std::string pending_;      // the bytes not read yet: from the body's start or a separating comma
+  std::size_t scanned_ = 0;  // how much of pending_ the scanner has seen
+  std::size_t cut_ = 0;      // the last separating comma in pending_; 0 when there is none yet
+  bool continued_ = false;   // pending_ starts at a separating comma
+
+  // Where the scanner is in the body.
+  enum class Root { Unknown, Object, Other };
+  Root root_ = Root::Unknown;
+  std::size_t depth_ = 0;
+  bool inString_ = false;
+  bool rootClosed_ = false;
+  bool afterColon_ = false;  // a colon came at depth 1 since the last comma there
+  char last_ = 0;            // the last byte outside strings that is not white space, '"' for a string
+
+  MaybeError fault_;       // the body is malformed (or no object): nothing after it counts
+  MaybeError rangeFault_;  // a number beyond a float's range; stands unless a fault follows
+  json::Document document_;
+  std::string batch_;
+  std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> slots_;
+  DeploySummary scratch_;
+};
+
+// The visited summaries gathered into a list: one per distinct name, in the order the names first
+// appeared, leaving out names whose last value is null.
+class SummaryList {
+ public:
+  void take(std::size_t slot, DeploySummary* summary);
+  std::vector<DeploySummary> release();
+
+ private:
+  std::vector<DeploySummary> summaries_;
+  std::vector<bool> present_;
+};
+
+}  // namespace korvane::model
