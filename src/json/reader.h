@@ -81,7 +81,7 @@ class Reader {
 class Member {
  public:
   Member(Reader& reader, std::string_view key, Value value)
-      : reader_(reader), key_(key), value_(value), keyAscii_(isAscii(key)) {}
+      : reader_(reader), key_(key), value_(value) {}
 
   std::string_view key() const { return key_; }
   Value value() const { return value_; }
@@ -114,13 +114,21 @@ class Member {
 
  private:
   // True when the key names the member called name (ASCII, as every member name is). A key of the
-  // same length can only match letter for letter; a longer one only through the two signs that
-  // fold to ASCII letters, which are not ASCII themselves.
+  // same length can only match letter for letter, in either case; a longer one only through the two
+  // signs that fold to ASCII letters, which are not ASCII themselves.
   bool names(std::string_view name) const {
-    if (key_.size() == name.size()) {
-      return key_ == name || equalAsciiFold(key_, name);
+    if (key_.size() != name.size()) {
+      return key_.size() > name.size() && !keyIsAscii() && equalFold(key_, name);
     }
-    return key_.size() > name.size() && !keyAscii_ && equalFold(key_, name);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      const auto x = static_cast<unsigned char>(key_[i]);
+      const auto y = static_cast<unsigned char>(name[i]);
+      if (x != y) {
+        const unsigned lower = y | 0x20u;
+        if ((x | 0x20u) != lower || lower < 'a' || lower > 'z') return false;
+      }
+    }
+    return true;
   }
 
   template <class F>
@@ -135,27 +143,24 @@ class Member {
     return true;
   }
 
-  static bool isAscii(std::string_view text) {
-    for (const char c : text) {
-      if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-  }
-  static bool equalAsciiFold(std::string_view a, std::string_view b) {
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      const auto x = static_cast<unsigned char>(a[i]);
-      const auto y = static_cast<unsigned char>(b[i]);
-      if (x != y && ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z')) {
-        return false;
+  // Whether the key is all ASCII, found out once per member and only when needed.
+  bool keyIsAscii() const {
+    if (keyAscii_ < 0) {
+      keyAscii_ = 1;
+      for (const char c : key_) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+          keyAscii_ = 0;
+          break;
+        }
       }
     }
-    return true;
+    return keyAscii_ == 1;
   }
 
   Reader& reader_;
   std::string_view key_;
   Value value_;
-  bool keyAscii_;
+  mutable signed char keyAscii_ = -1;
 };
 
 template <class F>

@@ -1,7 +1,5 @@
 #include "model/summary_stream.h"
 
-#include <cstring>
-
 #include "model/records_json.h"
 
 namespace korvane::model {
@@ -9,8 +7,6 @@ namespace {
 
 // Stands in for the members before a cut, so that the comma after it is read in its place.
 constexpr std::string_view kStandIn = "{\"\":0";
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
 
@@ -22,7 +18,10 @@ void SummaryStream::feed(std::string_view bytes) {
     return;  // the verdict is made: the rest is neither kept nor read
   }
   pending_.append(bytes);
-  scan();
+  if (const std::size_t cut = cuts_.scan(pending_, scanned_); cut != 0) {
+    cut_ = cut;
+  }
+  scanned_ = pending_.size();
   if (cut_ != 0 && pending_.size() >= batchBytes_) {
     readBatch(std::string_view(pending_).substr(0, cut_), false);
     pending_.erase(0, cut_);
@@ -30,68 +29,6 @@ void SummaryStream::feed(std::string_view bytes) {
     cut_ = 0;
     continued_ = true;
   }
-}
-
-// Follows strings and nesting far enough to find the commas between the root object's members. A
-// comma is taken as a place to cut only after a member whose value ends in a quote or a bracket:
-// the text before it may then be malformed only before the comma, where the batch finds the same
-// fault as the whole body. (After a key, a colon, or a number or word that may be cut short, the
-// closing brace put in the comma's place would be read differently from the comma.)
-void SummaryStream::scan() {
-  const char* p = pending_.data();
-  const std::size_t n = pending_.size();
-  std::size_t i = scanned_;
-  while (i < n) {
-    if (inString_) {
-      // The string ends at the next quote that an odd run of backslashes does not escape; the
-      // string began after the last cut, so its backslashes are all in pending_.
-      const void* quote = std::memchr(p + i, '"', n - i);
-      if (quote == nullptr) {
-        i = n;
-        break;
-      }
-      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(quote) - p);
-      std::size_t backslashes = 0;
-      while (backslashes < at && p[at - 1 - backslashes] == '\\') ++backslashes;
-      inString_ = backslashes % 2 == 1;
-      i = at + 1;
-      continue;
-    }
-    const char c = p[i++];
-    if (isSpace(c)) {
-      continue;
-    }
-    if (root_ == Root::Unknown) {
-      root_ = c == '{' ? Root::Object : Root::Other;
-    }
-    switch (c) {
-      case '"':
-        inString_ = true;
-        break;
-      case '{':
-      case '[':
-        ++depth_;
-        break;
-      case '}':
-      case ']':
-        if (depth_ > 0 && --depth_ == 0) rootClosed_ = true;
-        break;
-      case ':':
-        if (depth_ == 1) afterColon_ = true;
-        break;
-      case ',':
-        if (depth_ == 1 && root_ == Root::Object && !rootClosed_ && afterColon_ &&
-            (last_ == '"' || last_ == '}' || last_ == ']')) {
-          cut_ = i - 1;
-        }
-        if (depth_ == 1) afterColon_ = false;
-        break;
-      default:
-        break;
-    }
-    last_ = c;
-  }
-  scanned_ = i;
 }
 
 MaybeError SummaryStream::finish() {

@@ -6,7 +6,7 @@
 // validity exactly as for the whole body:
 // - the first batch is the body's start up to the cut, closed with "}";
 // - a later one starts with a stand-in member, {"":0 , then the comma and what follows it.
-// Cut only after a member whose value is complete (see scan), every byte is read in the same
+// Cut only after a member whose value is complete (see list_cuts.h), every byte is read in the same
 // context as in the whole body, so the first fault, and the text that words it, are the same; a
 // body whose root is no object is read as one batch.
 #include <cstddef>
@@ -18,6 +18,7 @@
 
 #include "base/error.h"
 #include "json/document.h"
+#include "model/list_cuts.h"
 #include "model/records.h"
 
 namespace korvane::model {
@@ -43,7 +44,6 @@ class SummaryStream {
   MaybeError finish();
 
  private:
-  void scan();
   void readBatch(std::string_view text, bool last);
   void readMembers(bool continued);
 
@@ -58,15 +58,7 @@ class SummaryStream {
   std::size_t scanned_ = 0;  // how much of pending_ the scanner has seen
   std::size_t cut_ = 0;      // the last separating comma in pending_; 0 when there is none yet
   bool continued_ = false;   // pending_ starts at a separating comma
-
-  // Where the scanner is in the body.
-  enum class Root { Unknown, Object, Other };
-  Root root_ = Root::Unknown;
-  std::size_t depth_ = 0;
-  bool inString_ = false;
-  bool rootClosed_ = false;
-  bool afterColon_ = false;  // a colon came at depth 1 since the last comma there
-  char last_ = 0;            // the last byte outside strings that is not white space, '"' for a string
+  ListCuts cuts_;
 
   MaybeError fault_;       // the body is malformed (or no object): nothing after it counts
   MaybeError rangeFault_;  // a number beyond a float's range; stands unless a fault follows

@@ -32,6 +32,12 @@ size_t visibleWidth(std::string_view text) {
   size_t width = 0;
   size_t i = 0;
   while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80 && byte != 0x1b) {  // plain ASCII: one column
+      ++width;
+      ++i;
+      continue;
+    }
     if (const size_t sequence = colorSequenceAt(text.substr(i)); sequence > 0) {
       i += sequence;
       continue;

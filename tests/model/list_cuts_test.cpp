@@ -1,0 +1,81 @@
+#include "model/list_cuts.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace korvane::model {
+namespace {
+
+// Every place to cut, the text arriving in pieces of the given size.
+template <ListCuts::Method method>
+std::vector<std::size_t> cuts(const std::string& text, std::size_t piece) {
+  ListCuts scanner;
+  std::vector<std::size_t> found;
+  std::size_t scanned = 0;
+  for (std::size_t end = std::min(piece, text.size());; end = std::min(end + piece, text.size())) {
+    // One call per piece reports only the last place in it; a piece of one byte sees them all.
+    if (const std::size_t at = scanner.scan(std::string_view(text).substr(0, end), scanned)) {
+      found.push_back(at);
+    }
+    scanned = end;
+    if (end == text.size()) break;
+  }
+  return found;
+}
+
+TEST(ListCuts, OnlyAfterAMemberWhoseValueEndsInAQuoteOrABracket) {
+  const struct {
+    const char* text;
+    std::vector<std::size_t> expected;
+  } cases[] = {
+      {R"({"a":{},"b":[1,2] ,"c":"x,y",  "d":{"e":1,"f":2}})", {7, 18, 28}},
+      {R"({"a":1,"b":true,"c":null,"d":"\"",)", {33}},
+      {R"({"a":"\\","b":"\\\",","c":{}})", {9, 21}},
+      {R"({"a",,"b":{},,)", {12}},           // after a key, or a comma, nothing
+      {R"({"a":{}},"b":{})", {}},            // the root is closed
+      {R"({"a":{}}{"b":{},"c":{}})", {}},    // and stays closed
+      {R"([{"a":{}},{"b":{}}])", {}},        // the root is no object
+      {" \n{\"a\":{} ,\"b\":{}}", {10}},
+      {"\xEF\xBB\xBF{\"a\":{},\"b\":{}}", {}},  // a byte-order mark: read whole
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cuts<ListCuts::Method::Bytes>(c.text, 1), c.expected) << c.text;
+    EXPECT_EQ(cuts<ListCuts::Method::Blocks>(c.text, 1), c.expected) << c.text;
+  }
+}
+
+// Both ways of reading find the same places in a long list and in its mutations (bytes flipped to
+// quotes, backslashes, brackets, commas and colons), whatever the pieces it arrives in.
+TEST(ListCuts, ByteByByteAndBlockByBlockAgree) {
+  std::string list = "{";
+  for (int i = 0; i < 200; ++i) {
+    list += (i ? "," : "") + std::string("\"id") + std::to_string(i) +
+            R"(":{"label":"a \"quoted\", [odd] {label}: \\","routes":["x","y"],"n":)" +
+            std::to_string(i) + R"(,"phases":[{"id":1,"s":"t"},{"id":2}]})";
+  }
+  list += "}";
+  std::mt19937 random(7);
+  const char specials[] = "\"\\{}[],: x";
+  for (int round = 0; round < 300; ++round) {
+    std::string text = list;
+    if (round > 0) {
+      for (int flips = 0; flips < 1 + round % 5; ++flips) {
+        text[random() % text.size()] = specials[random() % (sizeof specials - 1)];
+      }
+    }
+    const std::size_t piece = 1 + random() % 40;
+    const auto oneByOne = cuts<ListCuts::Method::Bytes>(text, 1);
+    ASSERT_EQ(cuts<ListCuts::Method::Blocks>(text, 1), oneByOne) << "round " << round;
+    ASSERT_EQ(cuts<ListCuts::Method::Blocks>(text, piece), cuts<ListCuts::Method::Bytes>(text, piece))
+        << "round " << round << ", pieces of " << piece;
+    if (round == 0) {
+      EXPECT_EQ(oneByOne.size(), 199u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvane::model
