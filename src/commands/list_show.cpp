@@ -22,8 +22,12 @@ MaybeError list(MultiCmd& cmd) {
   const bool quiet = flagSet.GetBool("quiet");
   DeploySummaryRows rows(quiet ? DeploySummaryRows::Form::Ids : DeploySummaryRows::Form::Table,
                          flagSet.GetBool("all"));
+  // The ids alone need nothing else of a summary.
+  const auto reading =
+      quiet ? model::SummaryStream::Reading::IdOnly : model::SummaryStream::Reading::Whole;
   if (auto bad = service::readDeploySummaries(
-          cmd, [&](std::size_t slot, model::DeploySummary* summary) { rows.take(slot, summary); })) {
+          cmd, [&](std::size_t slot, model::DeploySummary* summary) { rows.take(slot, summary); },
+          reading)) {
     cmd.ui->Say(cmd.FailureColor("FAILED"));
     return bad;
   }

@@ -110,6 +110,10 @@ void readDeploySummary(Reader& r, Value v, DeploySummary& out) {
   });
 }
 
+void readDeploySummaryId(Reader& r, Value v, DeploySummary& out) {
+  r.object(v, "model.DeploySummary", [&](Member& m) { m.string("_id", out.Id); });
+}
+
 MaybeError decodeJson(const std::string& body, Deployment& record) {
   return decodeWith(body, "model.Deployment", record, readDeployment);
 }

@@ -10,8 +10,8 @@ constexpr std::string_view kStandIn = "{\"\":0";
 
 }  // namespace
 
-SummaryStream::SummaryStream(Visit visit, std::size_t batchBytes)
-    : visit_(std::move(visit)), batchBytes_(batchBytes) {}
+SummaryStream::SummaryStream(Visit visit, std::size_t batchBytes, Reading reading)
+    : visit_(std::move(visit)), batchBytes_(batchBytes), reading_(reading) {}
 
 void SummaryStream::feed(std::string_view bytes) {
   if (fault_) {
@@ -95,14 +95,15 @@ void SummaryStream::readMembers(bool continued) {
       continue;
     }
     // Each member decodes on its own: its type errors leave it partly filled and are dropped.
+    const auto read = reading_ == Reading::IdOnly ? readDeploySummaryId : readDeploySummary;
     scratch_ = DeploySummary{};
     json::Reader own(document_);
-    readDeploySummary(own, member.value, scratch_);
+    read(own, member.value, scratch_);
     if (own.memberRepeated()) {
       scratch_ = DeploySummary{};
       json::Reader sorted(document_);
       sorted.sortKeys();
-      readDeploySummary(sorted, member.value, scratch_);
+      read(sorted, member.value, scratch_);
     }
     visit_(slot->second, &scratch_);
   }

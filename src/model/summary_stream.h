@@ -33,7 +33,11 @@ class SummaryStream {
 
   static constexpr std::size_t kBatchBytes = std::size_t{128} << 10;
 
-  explicit SummaryStream(Visit visit, std::size_t batchBytes = kBatchBytes);
+  // What is read of each summary: all of it, or its Id alone (the other members stay empty).
+  enum class Reading { Whole, IdOnly };
+
+  explicit SummaryStream(Visit visit, std::size_t batchBytes = kBatchBytes,
+                         Reading reading = Reading::Whole);
 
   // The next bytes of the body, split anywhere.
   void feed(std::string_view bytes);
@@ -54,6 +58,7 @@ class SummaryStream {
 
   Visit visit_;
   std::size_t batchBytes_;
+  Reading reading_;
   std::string pending_;      // the bytes not read yet: from the body's start or a separating comma
   std::size_t scanned_ = 0;  // how much of pending_ the scanner has seen
   std::size_t cut_ = 0;      // the last separating comma in pending_; 0 when there is none yet

@@ -14,8 +14,9 @@ Result<model::Deployment> getDeploymentByLabelOrId(MultiCmd& cmd, std::string_vi
   return result;
 }
 
-MaybeError readDeploySummaries(MultiCmd& cmd, const model::SummaryStream::Visit& visit) {
-  model::SummaryStream stream(visit);
+MaybeError readDeploySummaries(MultiCmd& cmd, const model::SummaryStream::Visit& visit,
+                               model::SummaryStream::Reading reading) {
+  model::SummaryStream stream(visit, model::SummaryStream::kBatchBytes, reading);
   const StreamDecoder decoder{[&](std::string_view bytes) { stream.feed(bytes); },
                               [&] { return stream.finish(); }};
   return doRequest(cmd, ActionGet, "/update/", decoder, kListAnswerLimit).err;

@@ -139,7 +139,10 @@ std::string decodedList(const std::string& body) {
 
 // The list as it reads while arriving: fed a few bytes at a time and cut at every comma between its
 // members, the slots it visits make the same list as the whole body.
-std::string streamedList(const std::string& body) {
+// Read as Whole the result is dumped in full; read as IdOnly only the ids are, to be compared with
+// the ids of the whole reading.
+std::string streamedList(const std::string& body,
+                         SummaryStream::Reading reading = SummaryStream::Reading::Whole) {
   std::vector<DeploySummary> list;
   std::vector<bool> present;
   SummaryStream stream(
@@ -151,7 +154,7 @@ std::string streamedList(const std::string& body) {
         present[slot] = summary != nullptr;
         list[slot] = summary != nullptr ? *summary : DeploySummary{};
       },
-      /*batchBytes=*/1);
+      /*batchBytes=*/1, reading);
   for (std::size_t at = 0; at < body.size(); at += 3) stream.feed(std::string_view(body).substr(at, 3));
   if (auto bad = stream.finish()) return errorLine(*bad);
   std::vector<DeploySummary> kept;
@@ -159,7 +162,11 @@ std::string streamedList(const std::string& body) {
     if (present[i]) kept.push_back(list[i]);
   }
   Dump d;
-  d.list(kept, each);
+  if (reading == SummaryStream::Reading::Whole) {
+    d.list(kept, each);
+  } else {
+    for (const auto& summary : kept) d.text(summary.Id);
+  }
   return "ok " + d.take();
 }
 
@@ -209,6 +216,13 @@ void compare(const std::vector<Body>& bodies) {
       EXPECT_EQ(got, expected[line]) << body.name << " as " << kind;
       if (std::string_view(kind) == "list") {
         EXPECT_EQ(streamedList(body.text), expected[line]) << body.name << " as a streamed list";
+        std::vector<DeploySummary> whole;
+        const auto bad = decodeDeploySummaries(body.text, whole);
+        Dump ids;
+        for (const auto& summary : whole) ids.text(summary.Id);
+        EXPECT_EQ(streamedList(body.text, SummaryStream::Reading::IdOnly),
+                  bad ? errorLine(*bad) : "ok " + ids.take())
+            << body.name << " read for its ids alone";
       }
       ++line;
     }
