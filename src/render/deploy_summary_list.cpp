@@ -73,7 +73,7 @@ void DeploySummaryRows::print(ui::UI& ui) const {
       cells[i] = std::string_view(text_).substr(at, row.lengths[i]);
       at += row.lengths[i];
     }
-    table.Add(cells);
+    table.AddBorrowed(cells);
   }
   table.Print();
 }

@@ -59,14 +59,19 @@ void Table::Add(std::vector<std::string> row) {
   Add(std::span<const std::string_view>(cells));
 }
 
-void Table::Add(std::span<const std::string_view> row) {
+void Table::Add(std::span<const std::string_view> row) { addRow(row, false); }
+
+void Table::AddBorrowed(std::span<const std::string_view> row) { addRow(row, true); }
+
+void Table::addRow(std::span<const std::string_view> row, bool borrowed) {
   // Extra cells beyond the headers have no column; they are dropped rather than misaligned.
   const size_t count = std::min(row.size(), headers_.size());
   for (size_t i = 0; i < count; ++i) {
     const size_t width = visibleWidth(row[i]);
     widths_[i] = std::max(widths_[i], width);
-    cells_.push_back({cellText_.size(), row[i].size(), width});
-    cellText_ += row[i];
+    cells_.push_back({borrowed ? row[i].data() : nullptr, cellText_.size(),
+                      static_cast<std::uint32_t>(row[i].size()), static_cast<std::uint32_t>(width)});
+    if (!borrowed) cellText_ += row[i];
   }
   rowEnds_.push_back(cells_.size());
 }
@@ -78,11 +83,12 @@ void Table::appendCell(std::string& out, size_t column, std::string_view text, s
 }
 
 void Table::Print() {
-  // The whole print goes out in one write; cells are appended in place, each copied once.
+  // Cells are appended in place, each copied once, and go out a megabyte of whole lines at a time.
+  constexpr size_t kWriteBytes = size_t{1} << 20;
   std::string block;
   size_t lineSize = 1 + 11;  // the line break and the first cell's colour
   for (const size_t width : widths_) lineSize += width + 3;
-  block.reserve((rowEnds_.size() + 1) * lineSize + cellText_.size());
+  block.reserve(std::min((rowEnds_.size() + 1) * lineSize + cellText_.size(), kWriteBytes + lineSize));
   if (!headerPrinted_) {
     for (size_t i = 0; i < headers_.size(); ++i) {
       appendCell(block, i, HeaderColor(headers_[i]), visibleWidth(headers_[i]));
@@ -96,7 +102,8 @@ void Table::Print() {
     for (size_t k = first; k < end; ++k) {
       const size_t i = k - first;
       const Cell& cell = cells_[k];
-      const std::string_view text(cellText_.data() + cell.offset, cell.length);
+      const std::string_view text(
+          cell.borrowed != nullptr ? cell.borrowed : cellText_.data() + cell.offset, cell.length);
       if (i == 0 && colored) {
         block.append("\x1b[1;36m");
         block.append(text);
@@ -107,6 +114,10 @@ void Table::Print() {
     }
     block += '\n';
     first = end;
+    if (block.size() >= kWriteBytes) {
+      ui_.SayLines(block);
+      block.clear();
+    }
   }
   cellText_.clear();
   cells_.clear();

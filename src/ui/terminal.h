@@ -1,5 +1,6 @@
 #pragma once
 // The terminal kit: lines for the user, tables and colours, byte for byte as the host CLI writes them.
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -32,8 +33,10 @@ class Table {
   // Column widths grow to fit the row and never shrink.
   void Add(std::vector<std::string> row);
   void Add(std::span<const std::string_view> row);
-  // Writes the header line (first print only) and the rows added since the last print, in one write,
-  // then forgets those rows. Each cell is its text, spaces up to the column width (not in the last
+  // The same without a copy: the texts must stay as they are until Print.
+  void AddBorrowed(std::span<const std::string_view> row);
+  // Writes the header line (first print only) and the rows added since the last print, in writes of
+  // whole lines of about a megabyte, then forgets those rows. Each cell is its text, spaces up to the column width (not in the last
   // column), then three spaces; headers in HeaderColor, the first cell of each row in
   // TableContentHeaderColor.
   void Print();
@@ -41,12 +44,15 @@ class Table {
  private:
   void appendCell(std::string& out, size_t column, std::string_view text, size_t width) const;
 
-  // A cell of a row not printed yet: its text in cellText_ and its width, measured once.
+  // A cell of a row not printed yet: its text (borrowed, or at offset in cellText_) and its width,
+  // measured once.
   struct Cell {
+    const char* borrowed;
     size_t offset;
-    size_t length;
-    size_t width;
+    std::uint32_t length;
+    std::uint32_t width;
   };
+  void addRow(std::span<const std::string_view> row, bool borrowed);
 
   UI& ui_;
   std::vector<std::string> headers_;
