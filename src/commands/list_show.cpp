@@ -22,9 +22,9 @@ MaybeError list(MultiCmd& cmd) {
   const bool quiet = flagSet.GetBool("quiet");
   DeploySummaryRows rows(quiet ? DeploySummaryRows::Form::Ids : DeploySummaryRows::Form::Table,
                          flagSet.GetBool("all"));
-  // The ids alone need nothing else of a summary.
+  // Only what is printed is read of each summary.
   const auto reading =
-      quiet ? model::SummaryStream::Reading::IdOnly : model::SummaryStream::Reading::Whole;
+      quiet ? model::SummaryStream::Reading::IdOnly : model::SummaryStream::Reading::Shown;
   if (auto bad = service::readDeploySummaries(
           cmd, [&](std::size_t slot, model::DeploySummary* summary) { rows.take(slot, summary); },
           reading)) {

@@ -110,6 +110,27 @@ void readDeploySummary(Reader& r, Value v, DeploySummary& out) {
   });
 }
 
+void readDeploySummaryShown(Reader& r, Value v, DeploySummary& out) {
+  const auto group = [](Reader& rr, Value vv, GroupSummary& g) {
+    rr.object(vv, "model.GroupSummary", [&](Member& m) {
+      m.string("label", g.Label) || m.int32("current_size", g.CurrentSize);
+    });
+  };
+  r.object(v, "model.DeploySummary", [&](Member& m) {
+    m.string("_id", out.Id) || m.string("label", out.Label) || m.string("status", out.Status) ||
+        m.custom("group_A", [&](Reader& rr, Value vv) { group(rr, vv, out.GroupA); }) ||
+        m.custom("group_B", [&](Reader& rr, Value vv) { group(rr, vv, out.GroupB); }) ||
+        m.list("phases", out.Phases, "[]model.PhaseSummary", readPhaseSummary) ||
+        m.custom("backends",
+                 [&](Reader& rr, Value vv) {
+                   rr.object(vv, "model.Backend",
+                             [&](Member& b) { b.string("type", out.Backends.Type); });
+                 }) ||
+        m.stringList("routes", out.Routes) ||
+        m.int64("current_phase", out.CurrentPhase.value, kPhase);
+  });
+}
+
 void readDeploySummaryId(Reader& r, Value v, DeploySummary& out) {
   r.object(v, "model.DeploySummary", [&](Member& m) { m.string("_id", out.Id); });
 }

@@ -37,6 +37,10 @@ MaybeError decodeDeploySummaries(std::string body, std::vector<DeploySummary>& s
 // Readers for use inside other documents.
 void readDeployment(json::Reader& r, json::Value v, Deployment& out);
 void readDeploySummary(json::Reader& r, json::Value v, DeploySummary& out);
+// Only what the deployment list shows of a summary, as readDeploySummary reads it: Id, Label,
+// Status, the groups' Label and CurrentSize, Phases, the Type of Backends, Routes and CurrentPhase;
+// every other member is passed over.
+void readDeploySummaryShown(json::Reader& r, json::Value v, DeploySummary& out);
 // Only the Id of a summary, as readDeploySummary reads it; every other member is passed over.
 void readDeploySummaryId(json::Reader& r, json::Value v, DeploySummary& out);
 

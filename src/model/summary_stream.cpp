@@ -95,7 +95,9 @@ void SummaryStream::readMembers(bool continued) {
       continue;
     }
     // Each member decodes on its own: its type errors leave it partly filled and are dropped.
-    const auto read = reading_ == Reading::IdOnly ? readDeploySummaryId : readDeploySummary;
+    const auto read = reading_ == Reading::IdOnly  ? readDeploySummaryId
+                      : reading_ == Reading::Shown ? readDeploySummaryShown
+                                                   : readDeploySummary;
     scratch_ = DeploySummary{};
     json::Reader own(document_);
     read(own, member.value, scratch_);

@@ -33,8 +33,9 @@ class SummaryStream {
 
   static constexpr std::size_t kBatchBytes = std::size_t{128} << 10;
 
-  // What is read of each summary: all of it, or its Id alone (the other members stay empty).
-  enum class Reading { Whole, IdOnly };
+  // What is read of each summary: all of it, what the deployment list shows, or its Id alone (see
+  // readDeploySummaryShown and readDeploySummaryId: the other members stay empty).
+  enum class Reading { Whole, Shown, IdOnly };
 
   explicit SummaryStream(Visit visit, std::size_t batchBytes = kBatchBytes,
                          Reading reading = Reading::Whole);

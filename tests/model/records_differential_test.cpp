@@ -139,8 +139,16 @@ std::string decodedList(const std::string& body) {
 
 // The list as it reads while arriving: fed a few bytes at a time and cut at every comma between its
 // members, the slots it visits make the same list as the whole body.
-// Read as Whole the result is dumped in full; read as IdOnly only the ids are, to be compared with
-// the ids of the whole reading.
+// What a reading promises of a summary, to be compared with the same of the whole reading.
+void dumpRead(Dump& d, const DeploySummary& r, SummaryStream::Reading reading) {
+  d.text(r.Id);
+  if (reading == SummaryStream::Reading::IdOnly) return;
+  d.text(r.Label).text(r.Status).text(r.GroupA.Label).number(r.GroupA.CurrentSize);
+  d.text(r.GroupB.Label).number(r.GroupB.CurrentSize);
+  d.list(r.Phases, each).text(r.Backends.Type).list(r.Routes, each).number(r.CurrentPhase.value);
+}
+
+// Read as Whole the result is dumped in full; read otherwise only what that reading promises is.
 std::string streamedList(const std::string& body,
                          SummaryStream::Reading reading = SummaryStream::Reading::Whole) {
   std::vector<DeploySummary> list;
@@ -165,7 +173,7 @@ std::string streamedList(const std::string& body,
   if (reading == SummaryStream::Reading::Whole) {
     d.list(kept, each);
   } else {
-    for (const auto& summary : kept) d.text(summary.Id);
+    for (const auto& summary : kept) dumpRead(d, summary, reading);
   }
   return "ok " + d.take();
 }
@@ -218,11 +226,12 @@ void compare(const std::vector<Body>& bodies) {
         EXPECT_EQ(streamedList(body.text), expected[line]) << body.name << " as a streamed list";
         std::vector<DeploySummary> whole;
         const auto bad = decodeDeploySummaries(body.text, whole);
-        Dump ids;
-        for (const auto& summary : whole) ids.text(summary.Id);
-        EXPECT_EQ(streamedList(body.text, SummaryStream::Reading::IdOnly),
-                  bad ? errorLine(*bad) : "ok " + ids.take())
-            << body.name << " read for its ids alone";
+        for (const auto reading : {SummaryStream::Reading::IdOnly, SummaryStream::Reading::Shown}) {
+          Dump part;
+          for (const auto& summary : whole) dumpRead(part, summary, reading);
+          EXPECT_EQ(streamedList(body.text, reading), bad ? errorLine(*bad) : "ok " + part.take())
+              << body.name << " read in part (" << static_cast<int>(reading) << ")";
+        }
       }
       ++line;
     }
