@@ -26,6 +26,17 @@ class Reader {
  public:
   explicit Reader(const Document& document) : document_(document) {}
 
+  // Starts a new decoding of the same document, as a new Reader would, keeping the room it has.
+  void restart() {
+    fieldStack_.clear();
+    path_.clear();
+    structName_ = {};
+    err_.reset();
+    matched_ = nullptr;
+    sorted_ = false;
+    repeated_ = false;
+  }
+
   // Reads an object: calls member(Member&) for each of its members, in input order. A null does
   // nothing; any other kind of value records a type error naming typeName (e.g. "model.Group").
   template <class F>

@@ -79,6 +79,7 @@ void SummaryStream::readMembers(bool continued) {
                      " into Go value of type map[string]interface {}");
       return;
   }
+  json::Reader reader(document_);
   bool standIn = continued;
   const simdjson::dom::object members = root.get_object().value_unsafe();
   for (const auto member : members) {
@@ -99,13 +100,13 @@ void SummaryStream::readMembers(bool continued) {
                       : reading_ == Reading::Shown ? readDeploySummaryShown
                                                    : readDeploySummary;
     scratch_ = DeploySummary{};
-    json::Reader own(document_);
-    read(own, member.value, scratch_);
-    if (own.memberRepeated()) {
+    reader.restart();
+    read(reader, member.value, scratch_);
+    if (reader.memberRepeated()) {
       scratch_ = DeploySummary{};
-      json::Reader sorted(document_);
-      sorted.sortKeys();
-      read(sorted, member.value, scratch_);
+      reader.restart();
+      reader.sortKeys();
+      read(reader, member.value, scratch_);
     }
     visit_(slot->second, &scratch_);
   }
