@@ -1,5 +1,8 @@
 #include "model/summary_stream.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "model/records_json.h"
 
 namespace korvane::model {
@@ -11,20 +14,22 @@ constexpr std::string_view kStandIn = "{\"\":0";
 }  // namespace
 
 SummaryStream::SummaryStream(Visit visit, std::size_t batchBytes, Reading reading)
-    : visit_(std::move(visit)), batchBytes_(batchBytes), reading_(reading) {}
+    : visit_(std::move(visit)), batchBytes_(batchBytes), reading_(reading),
+      pending_(kStandIn.size(), ' ') {}
 
 void SummaryStream::feed(std::string_view bytes) {
   if (fault_) {
     return;  // the verdict is made: the rest is neither kept nor read
   }
   pending_.append(bytes);
-  if (const std::size_t cut = cuts_.scan(pending_, scanned_); cut != 0) {
+  const std::string_view text = std::string_view(pending_).substr(kStandIn.size());
+  if (const std::size_t cut = cuts_.scan(text, scanned_); cut != 0) {
     cut_ = cut;
   }
-  scanned_ = pending_.size();
-  if (cut_ != 0 && pending_.size() >= batchBytes_) {
-    readBatch(std::string_view(pending_).substr(0, cut_), false);
-    pending_.erase(0, cut_);
+  scanned_ = text.size();
+  if (cut_ != 0 && text.size() >= batchBytes_) {
+    readBatch(cut_, false);
+    pending_.erase(kStandIn.size(), cut_);
     scanned_ -= cut_;
     cut_ = 0;
     continued_ = true;
@@ -33,28 +38,33 @@ void SummaryStream::feed(std::string_view bytes) {
 
 MaybeError SummaryStream::finish() {
   if (!fault_) {
-    readBatch(pending_, true);
+    readBatch(pending_.size() - kStandIn.size(), true);
   }
   std::string().swap(pending_);
-  std::string().swap(batch_);
   if (fault_) {
     return fault_;
   }
   return rangeFault_;
 }
 
-void SummaryStream::readBatch(std::string_view text, bool last) {
-  batch_.clear();
-  batch_.reserve((continued_ ? kStandIn.size() : 0) + text.size() + 1 +
-                 simdjson::SIMDJSON_PADDING);
+void SummaryStream::readBatch(std::size_t length, bool last) {
+  // The part is made in place: the stand-in goes into the room before the text, and a closing
+  // brace over the comma of the cut for as long as the parse takes. What follows in the buffer
+  // serves as the parser's padding.
+  pending_.reserve(pending_.size() + simdjson::SIMDJSON_PADDING);
+  char* room = pending_.data();
   if (continued_) {
-    batch_ += kStandIn;
+    std::copy(kStandIn.begin(), kStandIn.end(), room);
   }
-  batch_ += text;
+  const std::size_t begin = continued_ ? 0 : kStandIn.size();
+  std::size_t end = kStandIn.size() + length;
+  const char comma = last ? '\0' : std::exchange(room[end++], '}');
+  const std::string_view part(room + begin, end - begin);
+  auto bad = document_.parse(part, pending_.capacity() - begin, json::Numbers::AsFloats);
   if (!last) {
-    batch_ += '}';
+    room[end - 1] = comma;
   }
-  if (auto bad = document_.parse(batch_, batch_.capacity(), json::Numbers::AsFloats)) {
+  if (bad) {
     if (!document_.refusedForRange()) {
       fault_ = std::move(bad);
     } else if (!rangeFault_) {

@@ -49,7 +49,8 @@ class SummaryStream {
   MaybeError finish();
 
  private:
-  void readBatch(std::string_view text, bool last);
+  // Reads the first length bytes of the text in pending_ as a part; last: the rest of the body.
+  void readBatch(std::size_t length, bool last);
   void readMembers(bool continued);
 
   struct KeyHash {
@@ -60,16 +61,17 @@ class SummaryStream {
   Visit visit_;
   std::size_t batchBytes_;
   Reading reading_;
-  std::string pending_;      // the bytes not read yet: from the body's start or a separating comma
-  std::size_t scanned_ = 0;  // how much of pending_ the scanner has seen
-  std::size_t cut_ = 0;      // the last separating comma in pending_; 0 when there is none yet
+  // Room for the stand-in, then the bytes not read yet: from the body's start or a separating
+  // comma. Positions below count from the end of the room.
+  std::string pending_;
+  std::size_t scanned_ = 0;  // how much of the text the scanner has seen
+  std::size_t cut_ = 0;      // the last separating comma in the text; 0 when there is none yet
   bool continued_ = false;   // pending_ starts at a separating comma
   ListCuts cuts_;
 
   MaybeError fault_;       // the body is malformed (or no object): nothing after it counts
   MaybeError rangeFault_;  // a number beyond a float's range; stands unless a fault follows
   json::Document document_;
-  std::string batch_;
   std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> slots_;
   DeploySummary scratch_;
 };
