@@ -145,27 +145,20 @@ class Scanner {
   bool document() {
     for (;;) {
       // At the beginning of a value.
-      if (!atEnd() && cur() == '{') {
-        if (!open('}')) {
+      if (!atEnd() && (cur() == '{' || cur() == '[')) {
+        const bool object = cur() == '{';
+        const char closer = object ? '}' : ']';
+        if (!open(closer)) {
           return false;
         }
-        if (!atEnd() && cur() == '}') {
+        if (!atEnd() && cur() == closer) {
           take();
           open_.pop_back();
         } else {
-          if (!key()) {
+          // An object goes on with its first key, an array with its first element.
+          if (object && !key()) {
             return false;
           }
-          continue;
-        }
-      } else if (!atEnd() && cur() == '[') {
-        if (!open(']')) {
-          return false;
-        }
-        if (!atEnd() && cur() == ']') {
-          take();
-          open_.pop_back();
-        } else {
           continue;
         }
       } else if (!scalar()) {

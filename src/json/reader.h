@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/error.h"
 #include "json/document.h"
 #include "json/fold.h"
@@ -132,12 +133,7 @@ class Member {
       return key_.size() > name.size() && !keyIsAscii() && equalFold(key_, name);
     }
     for (std::size_t i = 0; i < name.size(); ++i) {
-      const auto x = static_cast<unsigned char>(key_[i]);
-      const auto y = static_cast<unsigned char>(name[i]);
-      if (x != y) {
-        const unsigned lower = y | 0x20u;
-        if ((x | 0x20u) != lower || lower < 'a' || lower > 'z') return false;
-      }
+      if (key_[i] != name[i] && asciiLower(key_[i]) != asciiLower(name[i])) return false;
     }
     return true;
   }

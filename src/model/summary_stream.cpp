@@ -14,7 +14,11 @@ constexpr std::string_view kStandIn = "{\"\":0";
 }  // namespace
 
 SummaryStream::SummaryStream(Visit visit, std::size_t batchBytes, Reading reading)
-    : visit_(std::move(visit)), batchBytes_(batchBytes), reading_(reading),
+    : visit_(std::move(visit)),
+      batchBytes_(batchBytes),
+      read_(reading == Reading::IdOnly  ? readDeploySummaryId
+            : reading == Reading::Shown ? readDeploySummaryShown
+                                        : readDeploySummary),
       pending_(kStandIn.size(), ' ') {}
 
 void SummaryStream::feed(std::string_view bytes) {
@@ -106,17 +110,14 @@ void SummaryStream::readMembers(bool continued) {
       continue;
     }
     // Each member decodes on its own: its type errors leave it partly filled and are dropped.
-    const auto read = reading_ == Reading::IdOnly  ? readDeploySummaryId
-                      : reading_ == Reading::Shown ? readDeploySummaryShown
-                                                   : readDeploySummary;
     scratch_ = DeploySummary{};
     reader.restart();
-    read(reader, member.value, scratch_);
+    read_(reader, member.value, scratch_);
     if (reader.memberRepeated()) {
       scratch_ = DeploySummary{};
       reader.restart();
       reader.sortKeys();
-      read(reader, member.value, scratch_);
+      read_(reader, member.value, scratch_);
     }
     visit_(slot->second, &scratch_);
   }

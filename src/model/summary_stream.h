@@ -18,6 +18,7 @@
 
 #include "base/error.h"
 #include "json/document.h"
+#include "json/reader.h"
 #include "model/list_cuts.h"
 #include "model/records.h"
 
@@ -60,7 +61,7 @@ class SummaryStream {
 
   Visit visit_;
   std::size_t batchBytes_;
-  Reading reading_;
+  void (*read_)(json::Reader&, json::Value, DeploySummary&);  // the reading asked for
   // Room for the stand-in, then the bytes not read yet: from the body's start or a separating
   // comma. Positions below count from the end of the room.
   std::string pending_;

@@ -24,26 +24,24 @@ import (
 	"korvane.test/jsonoracle/model"
 )
 
+// dumpAll writes the n values item(0) ... item(n-1) between open and close, separated by commas.
+func dumpAll(b *strings.Builder, open, close byte, n int, item func(int) reflect.Value) {
+	b.WriteByte(open)
+	for i := 0; i < n; i++ {
+		if i > 0 {
+			b.WriteByte(',')
+		}
+		dump(b, item(i))
+	}
+	b.WriteByte(close)
+}
+
 func dump(b *strings.Builder, v reflect.Value) {
 	switch v.Kind() {
 	case reflect.Struct:
-		b.WriteByte('{')
-		for i := 0; i < v.NumField(); i++ {
-			if i > 0 {
-				b.WriteByte(',')
-			}
-			dump(b, v.Field(i))
-		}
-		b.WriteByte('}')
+		dumpAll(b, '{', '}', v.NumField(), v.Field)
 	case reflect.Slice:
-		b.WriteByte('[')
-		for i := 0; i < v.Len(); i++ {
-			if i > 0 {
-				b.WriteByte(',')
-			}
-			dump(b, v.Index(i))
-		}
-		b.WriteByte(']')
+		dumpAll(b, '[', ']', v.Len(), v.Index)
 	case reflect.String:
 		b.WriteString(hex.EncodeToString([]byte(v.String())))
 	case reflect.Int32, reflect.Int64:
