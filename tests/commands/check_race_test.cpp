@@ -1,7 +1,9 @@
 // The race at the end of a check-phase wait: the waiting worker finds the phase just as the timer
 // runs out. Run many times on a clock a thousand times faster than the wall clock (a 10-second poll
 // takes 10 ms, as does the wait), whichever side wins must leave a consistent answer: the reached
-// line printed means success, and after a timeout nothing more is written.
+// line printed means success, and after a timeout nothing more is written. The worker's poll is
+// moved, run by run, from 5 ms before the end of the wait to 3 ms after it, so that each side wins
+// some runs on any machine and the runs in between meet at the very end.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,8 +32,13 @@ class FastClock final : public WaitClock {
   TimePoint now() override { return origin_ + (std::chrono::steady_clock::now() - origin_) * kFactor; }
   bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, TimePoint deadline,
                  const std::function<bool()>& done) override {
-    return cv.wait_until(lock, origin_ + (deadline - origin_) / kFactor, done);
+    auto until = origin_ + (deadline - origin_) / kFactor;
+    if (std::this_thread::get_id() != commandThread) until += pollShift.load();
+    return cv.wait_until(lock, until, done);
   }
+
+  std::thread::id commandThread;                    // waits for the worker until the deadline
+  std::atomic<std::chrono::microseconds> pollShift{};  // moves the worker's waits on the wall clock
 
  private:
   static constexpr int kFactor = 1000;
@@ -89,9 +96,11 @@ TEST(CheckRace, ReachedAsTheTimerEnds) {
   std::vector<std::unique_ptr<MultiCmd>> commands;
   int successes = 0;
   int runs = 0;
-  // At least 200 runs; more, up to 2000, while one side has not won yet (the timer wins most).
+  // At least 200 runs; more, up to 2000, while one side has not won yet.
   const auto bothWon = [&] { return successes > 0 && successes < runs; };
+  fastClock.commandThread = std::this_thread::get_id();
   for (; runs < 200 || (!bothWon() && runs < 2000); ++runs) {
+    fastClock.pollShift = std::chrono::microseconds(-5000 + 1000 * (runs % 9));
     const std::string file = dir.file("out" + std::to_string(runs));
     MaybeError result;
     {
