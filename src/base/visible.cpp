@@ -1,5 +1,6 @@
 #include "base/visible.h"
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 
 namespace korvane {
@@ -7,7 +8,7 @@ namespace {
 
 // True when every byte is printable ASCII or a tab: the text is shown as it is.
 bool plain(std::string_view text) {
-  for (const char c : text) {
+  for (const char c : text.substr(printableAsciiPrefix(text))) {
     const auto byte = static_cast<unsigned char>(c);
     if ((byte < 0x20 && byte != '\t') || byte >= 0x7F) return false;
   }

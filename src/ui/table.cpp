@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "ui/terminal.h"
+#include "base/ascii.h"
 #include "base/utf8.h"
 
 namespace korvane::ui {
@@ -32,8 +33,12 @@ size_t visibleWidth(std::string_view text) {
   size_t width = 0;
   size_t i = 0;
   while (i < text.size()) {
+    const size_t run = printableAsciiPrefix(text.substr(i));
+    width += run;
+    i += run;
+    if (i == text.size()) break;
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80 && byte != 0x1b) {  // plain ASCII: one column
+    if (byte < 0x80 && byte != 0x1b) {  // the rest of ASCII: one column
       ++width;
       ++i;
       continue;

@@ -29,6 +29,23 @@ TEST(Ascii, ComparisonsIgnoreOnlyAsciiCase) {
   EXPECT_FALSE(startsWithIgnoringCase("http", "https:"));
 }
 
+// Every byte value at every position of a word and around its edges, after runs of every length:
+// the first byte that is not printable ASCII ends the prefix, and nothing before it does.
+TEST(Ascii, PrintablePrefixEndsAtTheFirstOtherByte) {
+  for (std::size_t run = 0; run < 20; ++run) {
+    for (int value = 0; value < 256; ++value) {
+      std::string text(run, 'a');
+      text += static_cast<char>(value);
+      text += "\x01zz\x7f";  // bytes after it never move the end back
+      const bool printable = value >= 0x20 && value < 0x7F;
+      EXPECT_EQ(printableAsciiPrefix(text), printable ? run + 1 : run) << run << " " << value;
+    }
+  }
+  EXPECT_EQ(printableAsciiPrefix(""), 0u);
+  EXPECT_EQ(printableAsciiPrefix(" ~ ~ ~ ~ ~ ~"), 12u);
+  EXPECT_EQ(printableAsciiPrefix(std::string_view("abcdefgh\0", 9)), 8u);
+}
+
 TEST(Join, SeparatorOnlyBetweenNeighbours) {
   EXPECT_EQ(joinTexts(std::vector<std::string>{}, ", "), "");
   EXPECT_EQ(joinTexts(std::vector<std::string>{"web.apps"}, ","), "web.apps");
