@@ -128,7 +128,9 @@ class Member {
   // True when the key names the member called name (ASCII, as every member name is). A key of the
   // same length can only match letter for letter, in either case; a longer one only through the two
   // signs that fold to ASCII letters, which are not ASCII themselves.
-  bool names(std::string_view name) const {
+  // Inlined into each reading function, where name is a constant: most keys differ in length and
+  // are passed over in one comparison.
+  [[gnu::always_inline]] bool names(std::string_view name) const {
     if (key_.size() != name.size()) {
       return key_.size() > name.size() && !keyIsAscii() && equalFold(key_, name);
     }

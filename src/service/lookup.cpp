@@ -1,5 +1,6 @@
 #include "service/lookup.h"
 
+#include "base/background_feed.h"
 #include "model/records_json.h"
 #include "service/path_segment.h"
 #include "service/request.h"
@@ -17,8 +18,14 @@ Result<model::Deployment> getDeploymentByLabelOrId(MultiCmd& cmd, std::string_vi
 MaybeError readDeploySummaries(MultiCmd& cmd, const model::SummaryStream::Visit& visit,
                                model::SummaryStream::Reading reading) {
   model::SummaryStream stream(visit, model::SummaryStream::kBatchBytes, reading);
-  const StreamDecoder decoder{[&](std::string_view bytes) { stream.feed(bytes); },
-                              [&] { return stream.finish(); }};
+  // A long answer is read on a thread of its own while the rest arrives: the visits run there,
+  // and are all over when finish returns.
+  BackgroundFeed background([&](std::string_view bytes) { stream.feed(bytes); });
+  const StreamDecoder decoder{[&](std::string_view bytes) { background.feed(bytes); },
+                              [&] {
+                                background.finish();
+                                return stream.finish();
+                              }};
   return doRequest(cmd, ActionGet, "/update/", decoder, kListAnswerLimit).err;
 }
 
