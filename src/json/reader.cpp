@@ -75,14 +75,16 @@ void Reader::typeError(std::string_view kind, std::string_view typeName) {
   }
   std::string text = "json: cannot unmarshal ";
   text += kind;
-  if (fieldStack_.empty()) {
+  if (field_ == nullptr) {
     text += " into Go value of type ";
   } else {
     text += " into Go struct field ";
     text += structName_;
-    for (const auto name : fieldStack_) {
+    std::vector<std::string_view> names;
+    for (const Field* f = field_; f != nullptr; f = f->outer) names.push_back(f->name);
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
       text += '.';
-      text += name;
+      text += *name;
     }
     text += " of type ";
   }

@@ -29,7 +29,7 @@ class Reader {
 
   // Starts a new decoding of the same document, as a new Reader would, keeping the room it has.
   void restart() {
-    fieldStack_.clear();
+    field_ = nullptr;
     path_.clear();
     structName_ = {};
     err_.reset();
@@ -77,8 +77,15 @@ class Reader {
   template <class F>
   void sortedMembers(simdjson::dom::object object, F&& member);
 
+  // The member being read and those it lies in, outward: each link lives on the stack of the
+  // Member::read that made it.
+  struct Field {
+    std::string_view name;
+    const Field* outer;
+  };
+
   const Document& document_;
-  std::vector<std::string_view> fieldStack_;
+  const Field* field_ = nullptr;
   std::vector<std::uint32_t> path_;  // position of each member or element from the root down
   std::string_view structName_;
   MaybeError err_;
@@ -145,9 +152,10 @@ class Member {
     if (!names(name)) {
       return false;
     }
-    reader_.fieldStack_.push_back(name);
+    const Reader::Field here{name, reader_.field_};
+    reader_.field_ = &here;
     body();
-    reader_.fieldStack_.pop_back();
+    reader_.field_ = here.outer;
     reader_.matched_ = name.data();  // after the body, whose own members set it too
     return true;
   }

@@ -1,5 +1,6 @@
 #include "render/deploy_summary_list.h"
 
+#include <initializer_list>
 #include <string_view>
 
 #include "base/join.h"
@@ -21,27 +22,30 @@ void DeploySummaryRows::take(std::size_t slot, const model::DeploySummary* summa
   // A replaced row's old cells stay behind in text_: names repeat rarely.
   row.offset = text_.size();
   std::size_t cell = 0;
-  const auto add = [&](std::string_view text) {
-    text_ += text;
-    row.lengths[cell++] = static_cast<std::uint32_t>(text.size());
+  // A cell made of pieces, appended one after the other.
+  const auto add = [&](std::initializer_list<std::string_view> pieces) {
+    std::size_t length = 0;
+    for (const std::string_view piece : pieces) {
+      text_ += piece;
+      length += piece.size();
+    }
+    row.lengths[cell++] = static_cast<std::uint32_t>(length);
   };
   if (form_ == Form::Ids) {
-    add(ui::Printable(summary->Id));
+    add({ui::Printable(summary->Id)});
     return;
   }
   if (!now_) {
     now_ = Instant::now();
   }
-  add(ui::Printable(summary->Label));
-  add(ui::EntityNameColor(ui::Printable(summary->Id)));
-  add(ColoredDeploySummaryStatus(*summary));
-  add(DeploySummaryGroupLabel(summary->GroupA, *summary) + " " +
-      SummarySizeIndicator(summary->GroupA));
-  add(DeploySummaryGroupLabel(summary->GroupB, *summary) + " " +
-      SummarySizeIndicator(summary->GroupB));
-  add(PhaseLabel(*summary));
-  add(GetTimeRemainingMessage2(*summary, *now_));
-  add(ui::Printable(joinTexts(summary->Routes, ",")));
+  add({ui::Printable(summary->Label)});
+  add({ui::EntityNameColor(ui::Printable(summary->Id))});
+  add({ColoredDeploySummaryStatus(*summary)});
+  add({DeploySummaryGroupLabel(summary->GroupA, *summary), " ", SummarySizeIndicator(summary->GroupA)});
+  add({DeploySummaryGroupLabel(summary->GroupB, *summary), " ", SummarySizeIndicator(summary->GroupB)});
+  add({PhaseLabel(*summary)});
+  add({GetTimeRemainingMessage2(*summary, *now_)});
+  add({ui::Printable(joinTexts(summary->Routes, ","))});
 }
 
 bool DeploySummaryRows::empty() const {

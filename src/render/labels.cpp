@@ -20,7 +20,10 @@ std::string coloredStatus(std::string_view status) {
 }
 
 std::string groupLabel(std::string_view label, const model::Backend& backends) {
-  return ui::EntityNameColor(ui::Printable(label)) + " " + BackendTypeLabel(backends);
+  std::string text = ui::EntityNameColor(ui::Printable(label));
+  text += ' ';
+  text += BackendTypeLabel(backends);
+  return text;
 }
 
 std::string sizeIndicator(std::int32_t size) { return "(" + std::to_string(size) + ")"; }
