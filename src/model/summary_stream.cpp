@@ -10,64 +10,90 @@ namespace {
 
 // Stands in for the members before a cut, so that the comma after it is read in its place.
 constexpr std::string_view kStandIn = "{\"\":0";
+static_assert(kStandIn.size() == ListPart::kRoom);
 
 }  // namespace
 
-SummaryStream::SummaryStream(Visit visit, std::size_t batchBytes, Reading reading)
-    : visit_(std::move(visit)),
-      batchBytes_(batchBytes),
-      read_(reading == Reading::IdOnly  ? readDeploySummaryId
-            : reading == Reading::Shown ? readDeploySummaryShown
-                                        : readDeploySummary),
-      pending_(kStandIn.size(), ' ') {}
+ListSplitter::ListSplitter(Emit emit, std::size_t batchBytes)
+    : emit_(std::move(emit)), batchBytes_(batchBytes), pending_(fresh()) {}
 
-void SummaryStream::feed(std::string_view bytes) {
-  if (fault_) {
-    return;  // the verdict is made: the rest is neither kept nor read
-  }
+// An empty buffer with its room, large enough for a part to grow in without moving.
+std::string ListSplitter::fresh() const {
+  std::string buffer;
+  buffer.reserve(ListPart::kRoom + batchBytes_ + batchBytes_ / 2 + simdjson::SIMDJSON_PADDING);
+  buffer.assign(ListPart::kRoom, ' ');
+  return buffer;
+}
+
+void ListSplitter::feed(std::string_view bytes) {
   pending_.append(bytes);
-  const std::string_view text = std::string_view(pending_).substr(kStandIn.size());
+  const std::string_view text = std::string_view(pending_).substr(ListPart::kRoom);
   if (const std::size_t cut = cuts_.scan(text, scanned_); cut != 0) {
     cut_ = cut;
   }
   scanned_ = text.size();
   if (cut_ != 0 && text.size() >= batchBytes_) {
-    readBatch(cut_, false);
-    pending_.erase(kStandIn.size(), cut_);
+    // The bytes from the comma on start the next part; the part keeps them as its padding.
+    std::string next = fresh();
+    next.append(text.substr(cut_));
+    ListPart part{std::exchange(pending_, std::move(next)), cut_, continued_, false};
     scanned_ -= cut_;
     cut_ = 0;
     continued_ = true;
+    emit_(std::move(part));
   }
 }
 
-MaybeError SummaryStream::finish() {
-  if (!fault_) {
-    readBatch(pending_.size() - kStandIn.size(), true);
+void ListSplitter::finish() {
+  const std::size_t length = pending_.size() - ListPart::kRoom;
+  emit_(ListPart{std::exchange(pending_, std::string()), length, continued_, true});
+}
+
+SummaryStream::SummaryStream(Visit visit, std::size_t batchBytes, Reading reading)
+    : visit_(std::move(visit)),
+      read_(reading == Reading::IdOnly  ? readDeploySummaryId
+            : reading == Reading::Shown ? readDeploySummaryShown
+                                        : readDeploySummary),
+      splitter_([this](ListPart&& part) { read(part); }, batchBytes) {}
+
+void SummaryStream::feed(std::string_view bytes) {
+  if (fault_) {
+    return;  // the verdict is made: the rest is neither kept nor read
   }
-  std::string().swap(pending_);
+  splitter_.feed(bytes);
+}
+
+MaybeError SummaryStream::finish() {
+  if (!lastRead_) {
+    splitter_.finish();
+  }
   if (fault_) {
     return fault_;
   }
   return rangeFault_;
 }
 
-void SummaryStream::readBatch(std::size_t length, bool last) {
+void SummaryStream::read(ListPart& part) {
+  lastRead_ = part.last;
+  if (fault_) {
+    std::string().swap(part.buffer);
+    return;
+  }
   // The part is made in place: the stand-in goes into the room before the text, and a closing
-  // brace over the comma of the cut for as long as the parse takes. What follows in the buffer
-  // serves as the parser's padding.
-  pending_.reserve(pending_.size() + simdjson::SIMDJSON_PADDING);
-  char* room = pending_.data();
-  if (continued_) {
+  // brace over the comma of the cut.
+  std::string& buffer = part.buffer;
+  const std::size_t begin = part.continued ? 0 : ListPart::kRoom;
+  std::size_t end = ListPart::kRoom + part.length;
+  if (!part.last) {
+    buffer[end++] = '}';
+  }
+  buffer.reserve(end + simdjson::SIMDJSON_PADDING);
+  char* room = buffer.data();
+  if (part.continued) {
     std::copy(kStandIn.begin(), kStandIn.end(), room);
   }
-  const std::size_t begin = continued_ ? 0 : kStandIn.size();
-  std::size_t end = kStandIn.size() + length;
-  const char comma = last ? '\0' : std::exchange(room[end++], '}');
-  const std::string_view part(room + begin, end - begin);
-  auto bad = document_.parse(part, pending_.capacity() - begin, json::Numbers::AsFloats);
-  if (!last) {
-    room[end - 1] = comma;
-  }
+  const std::string_view text(room + begin, end - begin);
+  auto bad = document_.parse(text, buffer.capacity() - begin, json::Numbers::AsFloats);
   if (bad) {
     if (!document_.refusedForRange()) {
       fault_ = std::move(bad);
@@ -77,7 +103,7 @@ void SummaryStream::readBatch(std::size_t length, bool last) {
     return;
   }
   if (!rangeFault_) {
-    readMembers(continued_);
+    readMembers(part.continued);
   }
 }
 

@@ -9,6 +9,8 @@
 // Cut only after a member whose value is complete (see list_cuts.h), every byte is read in the same
 // context as in the whole body, so the first fault, and the text that words it, are the same; a
 // body whose root is no object is read as one batch.
+// Cutting (ListSplitter) and reading (SummaryStream::read) may run on different threads: the parts
+// carry their bytes with them.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -23,6 +25,43 @@
 #include "model/records.h"
 
 namespace korvane::model {
+
+// A part of the list answer, made a document of its own when it is read: room for the stand-in,
+// then the text, which starts at the body's start or at a separating comma. Bytes after the text
+// (the comma of the cut and what follows it) are left in the buffer and serve as padding.
+struct ListPart {
+  static constexpr std::size_t kRoom = 5;  // the length of the stand-in, {"":0
+
+  std::string buffer;
+  std::size_t length = 0;   // of the text
+  bool continued = false;   // the text starts at a separating comma
+  bool last = false;        // the text runs to the end of the body
+};
+
+// Cuts the list answer into parts while it arrives (see list_cuts.h): a part ends at the last
+// place to cut once batchBytes have come since the last one; the rest of the body is the last part.
+class ListSplitter {
+ public:
+  using Emit = std::function<void(ListPart&& part)>;
+
+  explicit ListSplitter(Emit emit, std::size_t batchBytes);
+
+  // The next bytes of the body, split anywhere.
+  void feed(std::string_view bytes);
+  // The end of the body: the rest goes out as the last part.
+  void finish();
+
+ private:
+  std::string fresh() const;
+
+  Emit emit_;
+  std::size_t batchBytes_;
+  std::string pending_;      // room, then the bytes since the body's start or the last cut
+  std::size_t scanned_ = 0;  // how much of the text the scanner has seen
+  std::size_t cut_ = 0;      // the last separating comma in the text; 0 when there is none yet
+  bool continued_ = false;   // pending_ starts at a separating comma
+  ListCuts cuts_;
+};
 
 class SummaryStream {
  public:
@@ -41,8 +80,12 @@ class SummaryStream {
   explicit SummaryStream(Visit visit, std::size_t batchBytes = kBatchBytes,
                          Reading reading = Reading::Whole);
 
-  // The next bytes of the body, split anywhere.
+  // The next bytes of the body, split anywhere: cut here and read at once.
   void feed(std::string_view bytes);
+
+  // A part cut by a splitter elsewhere (feed is then not used); parts come in order, up to the
+  // last one. Its buffer is changed while it is read.
+  void read(ListPart& part);
 
   // The end of the body: reads what is left and returns the verdict on the whole body, as
   // decodeDeploySummaries words it. Once a fault is found no more summaries are visited; the
@@ -50,8 +93,6 @@ class SummaryStream {
   MaybeError finish();
 
  private:
-  // Reads the first length bytes of the text in pending_ as a part; last: the rest of the body.
-  void readBatch(std::size_t length, bool last);
   void readMembers(bool continued);
 
   struct KeyHash {
@@ -60,15 +101,9 @@ class SummaryStream {
   };
 
   Visit visit_;
-  std::size_t batchBytes_;
   void (*read_)(json::Reader&, json::Value, DeploySummary&);  // the reading asked for
-  // Room for the stand-in, then the bytes not read yet: from the body's start or a separating
-  // comma. Positions below count from the end of the room.
-  std::string pending_;
-  std::size_t scanned_ = 0;  // how much of the text the scanner has seen
-  std::size_t cut_ = 0;      // the last separating comma in the text; 0 when there is none yet
-  bool continued_ = false;   // pending_ starts at a separating comma
-  ListCuts cuts_;
+  ListSplitter splitter_;  // for the bytes given to feed
+  bool lastRead_ = false;
 
   MaybeError fault_;       // the body is malformed (or no object): nothing after it counts
   MaybeError rangeFault_;  // a number beyond a float's range; stands unless a fault follows

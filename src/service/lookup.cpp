@@ -1,6 +1,6 @@
 #include "service/lookup.h"
 
-#include "base/background_feed.h"
+#include "base/background_worker.h"
 #include "model/records_json.h"
 #include "service/path_segment.h"
 #include "service/request.h"
@@ -18,12 +18,21 @@ Result<model::Deployment> getDeploymentByLabelOrId(MultiCmd& cmd, std::string_vi
 MaybeError readDeploySummaries(MultiCmd& cmd, const model::SummaryStream::Visit& visit,
                                model::SummaryStream::Reading reading) {
   model::SummaryStream stream(visit, model::SummaryStream::kBatchBytes, reading);
-  // A long answer is read on a thread of its own while the rest arrives: the visits run there,
-  // and are all over when finish returns.
-  BackgroundFeed background([&](std::string_view bytes) { stream.feed(bytes); });
-  const StreamDecoder decoder{[&](std::string_view bytes) { background.feed(bytes); },
+  // A long answer is cut into parts as it arrives, and the parts are read on a thread of their own
+  // meanwhile: the visits run there, and are all over when finish returns.
+  BackgroundWorker<model::ListPart> reader([&](model::ListPart& part) { stream.read(part); });
+  model::ListSplitter splitter(
+      [&](model::ListPart&& part) {
+        if (part.last) {
+          reader.finish(std::move(part));
+        } else {
+          reader.push(std::move(part));
+        }
+      },
+      model::SummaryStream::kBatchBytes);
+  const StreamDecoder decoder{[&](std::string_view bytes) { splitter.feed(bytes); },
                               [&] {
-                                background.finish();
+                                splitter.finish();
                                 return stream.finish();
                               }};
   return doRequest(cmd, ActionGet, "/update/", decoder, kListAnswerLimit).err;
