@@ -29,7 +29,12 @@ void DeploySummaryRows::take(std::size_t slot, const model::DeploySummary* summa
       text_ += piece;
       length += piece.size();
     }
-    row.lengths[cell++] = static_cast<std::uint32_t>(length);
+    row.lengths[cell] = static_cast<std::uint32_t>(length);
+    if (form_ == Form::Table) {
+      row.widths[cell] =
+          static_cast<std::uint32_t>(ui::visibleWidth(std::string_view(text_).substr(text_.size() - length)));
+    }
+    ++cell;
   };
   if (form_ == Form::Ids) {
     add({ui::Printable(summary->Id)});
@@ -66,10 +71,11 @@ void DeploySummaryRows::print(ui::UI& ui) const {
     ui.SayLines(lines);
     return;
   }
-  ui::Table table(ui, {i18n::T("label"), i18n::T("id"), i18n::T("status"), i18n::T("start group"),
-                       i18n::T("successor group"), i18n::T("phase"), i18n::T("time remaining"),
-                       i18n::T("routes")});
+  ui::Table table(
+      ui, {i18n::T("label"), i18n::T("id"), i18n::T("status"), i18n::T("start group"),
+           i18n::T("successor group"), i18n::T("phase"), i18n::T("time remaining"), i18n::T("routes")});
   std::array<std::string_view, kCells> cells;
+  table.Reserve(rows_.size());
   for (const Row& row : rows_) {
     if (!row.shown) continue;
     std::size_t at = row.offset;
@@ -77,7 +83,7 @@ void DeploySummaryRows::print(ui::UI& ui) const {
       cells[i] = std::string_view(text_).substr(at, row.lengths[i]);
       at += row.lengths[i];
     }
-    table.AddBorrowed(cells);
+    table.AddBorrowed(cells, row.widths);
   }
   table.Print();
 }

@@ -44,6 +44,7 @@ class DeploySummaryRows {
   struct Row {
     std::size_t offset = 0;  // of the first cell in text_
     std::array<std::uint32_t, kCells> lengths{};
+    std::array<std::uint32_t, kCells> widths{};  // visible widths, measured as the row is made
     bool shown = false;
   };
 

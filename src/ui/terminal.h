@@ -35,9 +35,14 @@ class Table {
   void Add(std::span<const std::string_view> row);
   // The same without a copy: the texts must stay as they are until Print.
   void AddBorrowed(std::span<const std::string_view> row);
+  // The same again with the visible width of each cell measured already (visibleWidth), so that
+  // the cells can be measured while they are made, on whatever thread makes them.
+  void AddBorrowed(std::span<const std::string_view> row, std::span<const std::uint32_t> widths);
+  // Room for this many more rows of as many cells as there are headers.
+  void Reserve(size_t rows);
   // Writes the header line (first print only) and the rows added since the last print, in writes of
-  // whole lines of about a megabyte, then forgets those rows. Each cell is its text, spaces up to the column width (not in the last
-  // column), then three spaces; headers in HeaderColor, the first cell of each row in
+  // whole lines of about a megabyte, then forgets those rows. Each cell is its text, spaces up to the column
+  // width (not in the last column), then three spaces; headers in HeaderColor, the first cell of each row in
   // TableContentHeaderColor.
   void Print();
 
@@ -52,13 +57,13 @@ class Table {
     std::uint32_t length;
     std::uint32_t width;
   };
-  void addRow(std::span<const std::string_view> row, bool borrowed);
+  void addRow(std::span<const std::string_view> row, bool borrowed, const std::uint32_t* widths);
 
   UI& ui_;
   std::vector<std::string> headers_;
-  std::string cellText_;            // the texts of every cell not printed yet, one after another
+  std::string cellText_;  // the texts of every cell not printed yet, one after another
   std::vector<Cell> cells_;
-  std::vector<size_t> rowEnds_;     // per row, the index in cells_ past its last cell
+  std::vector<size_t> rowEnds_;  // per row, the index in cells_ past its last cell
   std::vector<size_t> widths_;
   bool headerPrinted_ = false;
 };
