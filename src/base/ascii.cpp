@@ -49,4 +49,16 @@ std::size_t printableAsciiPrefix(std::string_view text) {
   return i;
 }
 
+bool isAscii(std::string_view text) {
+  std::uint64_t highs = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    highs |= word;
+  }
+  for (; i < text.size(); ++i) highs |= static_cast<unsigned char>(text[i]);
+  return (highs & 0x8080808080808080) == 0;
+}
+
 }  // namespace korvane

@@ -23,4 +23,7 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix);
 // service are all of it.
 std::size_t printableAsciiPrefix(std::string_view text);
 
+// Whether every byte is below 0x80, eight at a time.
+bool isAscii(std::string_view text);
+
 }  // namespace korvane

@@ -139,7 +139,9 @@ class Member {
   // are passed over in one comparison.
   [[gnu::always_inline]] bool names(std::string_view name) const {
     if (key_.size() != name.size()) {
-      return key_.size() > name.size() && !keyIsAscii() && equalFold(key_, name);
+      // Each such sign is at most three bytes for one letter of name.
+      return key_.size() > name.size() && key_.size() <= 3 * name.size() && !keyIsAscii() &&
+             equalFold(key_, name);
     }
     for (std::size_t i = 0; i < name.size(); ++i) {
       if (key_[i] != name[i] && asciiLower(key_[i]) != asciiLower(name[i])) return false;
@@ -163,13 +165,7 @@ class Member {
   // Whether the key is all ASCII, found out once per member and only when needed.
   bool keyIsAscii() const {
     if (keyAscii_ < 0) {
-      keyAscii_ = 1;
-      for (const char c : key_) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-          keyAscii_ = 0;
-          break;
-        }
-      }
+      keyAscii_ = isAscii(key_) ? 1 : 0;
     }
     return keyAscii_ == 1;
   }

@@ -46,6 +46,16 @@ TEST(Ascii, PrintablePrefixEndsAtTheFirstOtherByte) {
   EXPECT_EQ(printableAsciiPrefix(std::string_view("abcdefgh\0", 9)), 8u);
 }
 
+TEST(Ascii, AnyByteFrom0x80MakesATextNonAscii) {
+  for (std::size_t at = 0; at < 18; ++at) {
+    std::string text(18, '\x7f');
+    EXPECT_TRUE(isAscii(text));
+    text[at] = '\x80';
+    EXPECT_FALSE(isAscii(text)) << at;
+  }
+  EXPECT_TRUE(isAscii(""));
+}
+
 TEST(Join, SeparatorOnlyBetweenNeighbours) {
   EXPECT_EQ(joinTexts(std::vector<std::string>{}, ", "), "");
   EXPECT_EQ(joinTexts(std::vector<std::string>{"web.apps"}, ","), "web.apps");
