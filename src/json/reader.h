@@ -106,27 +106,36 @@ class Member {
   Value value() const { return value_; }
   Reader& reader() { return reader_; }
 
+  // Each reading function is inlined where it is called, so that the name is a constant there and
+  // a key of another length, as most are, is passed over in one comparison.
+  [[gnu::always_inline]]
   bool string(std::string_view name, std::string& out) {
     return read(name, [&] { reader_.string(value_, out); });
   }
+  [[gnu::always_inline]]
   bool boolean(std::string_view name, bool& out) {
     return read(name, [&] { reader_.boolean(value_, out); });
   }
+  [[gnu::always_inline]]
   bool int32(std::string_view name, std::int32_t& out, std::string_view typeName = "int32") {
     return read(name, [&] { reader_.int32(value_, out, typeName); });
   }
+  [[gnu::always_inline]]
   bool int64(std::string_view name, std::int64_t& out, std::string_view typeName = "int64") {
     return read(name, [&] { reader_.int64(value_, out, typeName); });
   }
+  [[gnu::always_inline]]
   bool stringList(std::string_view name, std::vector<std::string>& out) {
     return read(name, [&] { reader_.stringList(value_, out); });
   }
   // readValue(Reader&, Value) reads the member's value, usually with Reader::object.
   template <class F>
+  [[gnu::always_inline]]
   bool custom(std::string_view name, F&& readValue) {
     return read(name, [&] { readValue(reader_, value_); });
   }
   template <class T, class F>
+  [[gnu::always_inline]]
   bool list(std::string_view name, std::vector<T>& out, std::string_view typeName, F&& element) {
     return read(name, [&] { reader_.list(value_, out, typeName, element); });
   }
@@ -135,9 +144,8 @@ class Member {
   // True when the key names the member called name (ASCII, as every member name is). A key of the
   // same length can only match letter for letter, in either case; a longer one only through the two
   // signs that fold to ASCII letters, which are not ASCII themselves.
-  // Inlined into each reading function, where name is a constant: most keys differ in length and
-  // are passed over in one comparison.
-  [[gnu::always_inline]] bool names(std::string_view name) const {
+  [[gnu::always_inline]]
+  bool names(std::string_view name) const {
     if (key_.size() != name.size()) {
       // Each such sign is at most three bytes for one letter of name.
       return key_.size() > name.size() && key_.size() <= 3 * name.size() && !keyIsAscii() &&
@@ -150,6 +158,7 @@ class Member {
   }
 
   template <class F>
+  [[gnu::always_inline]]
   bool read(std::string_view name, F&& body) {
     if (!names(name)) {
       return false;
