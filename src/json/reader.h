@@ -147,9 +147,13 @@ class Member {
   [[gnu::always_inline]]
   bool names(std::string_view name) const {
     if (key_.size() != name.size()) {
-      // Each such sign is at most three bytes for one letter of name.
-      return key_.size() > name.size() && key_.size() <= 3 * name.size() && !keyIsAscii() &&
-             equalFold(key_, name);
+      // Each such sign stands for a k or an s of name and is at most two bytes longer.
+      if (key_.size() < name.size()) return false;
+      std::size_t room = 0;
+      for (const char c : name) {
+        if (asciiLower(c) == 'k' || asciiLower(c) == 's') room += 2;
+      }
+      return key_.size() <= name.size() + room && !keyIsAscii() && equalFold(key_, name);
     }
     for (std::size_t i = 0; i < name.size(); ++i) {
       if (key_[i] != name[i] && asciiLower(key_[i]) != asciiLower(name[i])) return false;

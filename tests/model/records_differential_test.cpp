@@ -303,6 +303,7 @@ std::vector<Body> hostileBodies() {
        R"("a":{"phases":[{"id":1},{"id":2}],"PHASES":[{"start_time":"t"}]}})"},
       {"duplicate names in the list", R"({"a":{"label":"1"},"b":null,"a":{"label":"2"},"b":{"label":"3"},"c":{},"c":null})"},
       {"kelvin sign and long s", "{\"bac\xE2\x84\xAA" "ends\":{\"type\":\"k\"},\"\xC5\xBFtatus\":\"S\",\"a\":{\"\xC5\xBFtatus\":\"S\"}}"},
+      {"a key three bytes longer than its member", "{\"bac\xE2\x84\xAA" "end\xC5\xBF\":{\"type\":\"k\"}}"},
       {"escaped keys", R"({"\u005fid":"x","\u0061":{"\u006cabel":"y"}})"},
       {"keys close to members", R"({"_id ":"x","label\u0000":"y","mapped":true,"group_A":{"mapped":true,"MAPPED":false}})"},
       // Shapes.
