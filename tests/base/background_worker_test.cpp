@@ -71,11 +71,12 @@ TEST(BackgroundWorker, LeftWithoutFinishItDropsWhatWaitsAndEnds) {
   {
     BackgroundWorker<int> worker([&](int&) {
       ++calls;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
     });
     for (int i = 0; i < 8; ++i) worker.push(i);
   }
-  // The item being worked on when the job was left is finished; those waiting are not.
+  // The item being worked on when the job was left is finished; those waiting are not (the first
+  // item takes long enough for the job to be left meanwhile on any machine).
   EXPECT_LE(calls.load(), 1);
 }
 
