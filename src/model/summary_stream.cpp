@@ -15,7 +15,7 @@ static_assert(kStandIn.size() == ListPart::kRoom);
 }  // namespace
 
 ListSplitter::ListSplitter(Emit emit, std::size_t batchBytes)
-    : emit_(std::move(emit)), batchBytes_(batchBytes), pending_(fresh()) {}
+    : emit_(std::move(emit)), batchBytes_(batchBytes) {}
 
 // An empty buffer with its room, large enough for a part to grow in without moving.
 std::string ListSplitter::fresh() const {
@@ -26,6 +26,9 @@ std::string ListSplitter::fresh() const {
 }
 
 void ListSplitter::feed(std::string_view bytes) {
+  if (pending_.empty()) {
+    pending_ = fresh();  // made with the first bytes: a splitter that is never fed takes no room
+  }
   pending_.append(bytes);
   const std::string_view text = std::string_view(pending_).substr(ListPart::kRoom);
   if (const std::size_t cut = cuts_.scan(text, scanned_); cut != 0) {
@@ -45,6 +48,9 @@ void ListSplitter::feed(std::string_view bytes) {
 }
 
 void ListSplitter::finish() {
+  if (pending_.empty()) {
+    pending_ = fresh();
+  }
   const std::size_t length = pending_.size() - ListPart::kRoom;
   emit_(ListPart{std::exchange(pending_, std::string()), length, continued_, true});
 }

@@ -56,7 +56,8 @@ class ListSplitter {
 
   Emit emit_;
   std::size_t batchBytes_;
-  std::string pending_;      // room, then the bytes since the body's start or the last cut
+  std::string pending_;      // room, then the bytes since the body's start or the last cut;
+                             // empty before the first bytes
   std::size_t scanned_ = 0;  // how much of the text the scanner has seen
   std::size_t cut_ = 0;      // the last separating comma in the text; 0 when there is none yet
   bool continued_ = false;   // pending_ starts at a separating comma
