@@ -34,20 +34,22 @@ void appendSummary(std::string& out, int i) {
          "\"status\":\"IN_PROGRESS\",\"org_id\":\"0b7a3c2e-9d41-4f7e-8a55-6c1d2e3f4a5b\","
          "\"org\":\"retail-org\",\"space_id\":\"7e6d5c4b-3a29-4817-9f6e-5d4c3b2a1908\","
          "\"space\":\"production\",\"group_A\":{\"label\":\"storefront-v" +
-         std::to_string(i) + "\",\"initial_size\":6,\"current_size\":3,\"mapped\":true},"
-         "\"group_B\":{\"label\":\"storefront-v" + std::to_string(i + 1) +
-         "\",\"initial_size\":0,\"current_size\":4,\"mapped\":true},\"phases\":[";
-  const char* const times[] = {"2024-05-01T10:00:00Z", "2024-05-01T10:05:00.250Z",
-                               "2024-05-01T10:15:00Z", "2024-05-01T10:45:00.125Z"};
+         std::to_string(i) +
+         "\",\"initial_size\":6,\"current_size\":3,\"mapped\":true},"
+         "\"group_B\":{\"label\":\"storefront-v" +
+         std::to_string(i + 1) + "\",\"initial_size\":0,\"current_size\":4,\"mapped\":true},\"phases\":[";
+  const char* const times[] = {"2024-05-01T10:00:00Z", "2024-05-01T10:05:00.250Z", "2024-05-01T10:15:00Z",
+                               "2024-05-01T10:45:00.125Z"};
   for (int p = 0; p < 5; ++p) {
     out += p ? "," : "";
-    out += "{\"id\":" + std::to_string(p) + ",\"start_time\":\"" +
-           (p < 4 ? times[p] : "") + "\",\"completion_time\":\"" + (p < 3 ? times[p + 1] : "") +
+    out += "{\"id\":" + std::to_string(p) + ",\"start_time\":\"" + (p < 4 ? times[p] : "") +
+           "\",\"completion_time\":\"" + (p < 3 ? times[p + 1] : "") +
            "\",\"desired_duration\":" + std::to_string(p * 300) + "}";
   }
-  out += "],\"backends\":{\"nubivex_backend\":\"nbx-eu-de-1\",\"type\":\"CF\","
-         "\"cloud_backend\":\"eu-de\"},\"routes\":[\"storefront.retail.example.com\","
-         "\"shop.retail.example.com\",\"checkout.retail.example.com\"],\"current_phase\":2}";
+  out +=
+      "],\"backends\":{\"nubivex_backend\":\"nbx-eu-de-1\",\"type\":\"CF\","
+      "\"cloud_backend\":\"eu-de\"},\"routes\":[\"storefront.retail.example.com\","
+      "\"shop.retail.example.com\",\"checkout.retail.example.com\"],\"current_phase\":2}";
 }
 
 // The list answer of `count` summaries, keyed by id.
@@ -97,10 +99,10 @@ int main(int argc, char** argv) {
   }
   std::sort(millis.begin(), millis.end());
   const long peak = peakKiB();
-  std::printf("summaries=%zu body_bytes=%zu runs=%d median_ms=%.1f min_ms=%.1f max_ms=%.1f "
-              "peak_rss_kib=%ld body_built_rss_kib=%ld decode_extra_kib=%ld kernel=%s\n",
-              decoded, body.size(), repetitions, millis[millis.size() / 2], millis.front(),
-              millis.back(), peak, beforeKiB, peak - beforeKiB,
-              std::string(korvane::json::Document::kernel()).c_str());
+  std::printf(
+      "summaries=%zu body_bytes=%zu runs=%d median_ms=%.1f min_ms=%.1f max_ms=%.1f "
+      "peak_rss_kib=%ld body_built_rss_kib=%ld decode_extra_kib=%ld kernel=%s\n",
+      decoded, body.size(), repetitions, millis[millis.size() / 2], millis.front(), millis.back(), peak,
+      beforeKiB, peak - beforeKiB, std::string(korvane::json::Document::kernel()).c_str());
   return 0;
 }

@@ -6,11 +6,16 @@ namespace korvane::app {
 
 DispatchTable buildDispatchTable() {
   return {
-      {"service-info", &commands::info}, {"create", &commands::begin},
-      {"advance", &commands::step},      {"rollback", &commands::rollback},
-      {"list", &commands::list},         {"show", &commands::show},
-      {"pause", &commands::pause},       {"resume", &commands::resume},
-      {"check-phase", &commands::check_phase}, {"check-status", &commands::check_status},
+      {"service-info", &commands::info},
+      {"create", &commands::begin},
+      {"advance", &commands::step},
+      {"rollback", &commands::rollback},
+      {"list", &commands::list},
+      {"show", &commands::show},
+      {"pause", &commands::pause},
+      {"resume", &commands::resume},
+      {"check-phase", &commands::check_phase},
+      {"check-status", &commands::check_status},
       {"delete", &commands::delete_},
   };
 }

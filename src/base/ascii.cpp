@@ -41,8 +41,7 @@ std::size_t printableAsciiPrefix(std::string_view text) {
     // The high bit of each byte that is 0x80 or above, below 0x20, or 0x7F. A borrow can only mark
     // bytes after a marked one, so the lowest mark is exact.
     const std::uint64_t del = word ^ (0x7F * kOnes);
-    const std::uint64_t marks =
-        (word | ((word - 0x20 * kOnes) & ~word) | ((del - kOnes) & ~del)) & kHighs;
+    const std::uint64_t marks = (word | ((word - 0x20 * kOnes) & ~word) | ((del - kOnes) & ~del)) & kHighs;
     if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
   }
   while (i < text.size() && text[i] >= 0x20 && text[i] < 0x7F) ++i;

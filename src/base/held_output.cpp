@@ -8,7 +8,9 @@ namespace {
 thread_local HeldOutput* current = nullptr;
 }  // namespace
 
-HeldOutput::HeldOutput() { current = this; }
+HeldOutput::HeldOutput() {
+  current = this;
+}
 
 HeldOutput::~HeldOutput() {
   if (holding_) current = nullptr;

@@ -54,10 +54,16 @@ void write(Stream& stream, std::string_view text) {
 
 }  // namespace
 
-void writeStdout(std::string_view text) { write(out(), text); }
-void writeStderr(std::string_view text) { write(err(), text); }
+void writeStdout(std::string_view text) {
+  write(out(), text);
+}
+void writeStderr(std::string_view text) {
+  write(err(), text);
+}
 
-int stdoutFailure() { return out().failure.load(); }
+int stdoutFailure() {
+  return out().failure.load();
+}
 
 int closeStdoutForExit() {
   out().mutex.lock();  // never unlocked: the process is ending

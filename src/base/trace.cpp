@@ -84,8 +84,12 @@ void writeEntry(std::string_view entry, bool fromService) {
 
 }  // namespace
 
-void write(std::string_view entry) { writeEntry(entry, false); }
+void write(std::string_view entry) {
+  writeEntry(entry, false);
+}
 
-void writeFromService(std::string_view entry) { writeEntry(entry, true); }
+void writeFromService(std::string_view entry) {
+  writeEntry(entry, true);
+}
 
 }  // namespace korvane::trace

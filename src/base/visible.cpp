@@ -52,8 +52,12 @@ std::string visible(std::string_view text, bool keepLineBreaks) {
 
 }  // namespace
 
-std::string visibleText(std::string_view text) { return visible(text, false); }
+std::string visibleText(std::string_view text) {
+  return visible(text, false);
+}
 
-std::string visibleLines(std::string_view text) { return visible(text, true); }
+std::string visibleLines(std::string_view text) {
+  return visible(text, true);
+}
 
 }  // namespace korvane

@@ -23,11 +23,9 @@ MaybeError list(MultiCmd& cmd) {
   DeploySummaryRows rows(quiet ? DeploySummaryRows::Form::Ids : DeploySummaryRows::Form::Table,
                          flagSet.GetBool("all"));
   // Only what is printed is read of each summary.
-  const auto reading =
-      quiet ? model::SummaryStream::Reading::IdOnly : model::SummaryStream::Reading::Shown;
+  const auto reading = quiet ? model::SummaryStream::Reading::IdOnly : model::SummaryStream::Reading::Shown;
   if (auto bad = service::readDeploySummaries(
-          cmd, [&](std::size_t slot, model::DeploySummary* summary) { rows.take(slot, summary); },
-          reading)) {
+          cmd, [&](std::size_t slot, model::DeploySummary* summary) { rows.take(slot, summary); }, reading)) {
     cmd.ui->Say(cmd.FailureColor("FAILED"));
     return bad;
   }
@@ -55,9 +53,9 @@ MaybeError show(MultiCmd& cmd) {
   }
   const std::string& labelOrId = parsed.value.at(0);
 
-  cmd.ui->Say(i18n::T("Showing status for deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...",
-                      {{"DepIdOrLabel", cmd.EntityNameColor(labelOrId)},
-                       {"SpaceName", cmd.EntityNameColor(cmd.spaceGuid)}}));
+  cmd.ui->Say(i18n::T(
+      "Showing status for deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...",
+      {{"DepIdOrLabel", cmd.EntityNameColor(labelOrId)}, {"SpaceName", cmd.EntityNameColor(cmd.spaceGuid)}}));
   auto deployment = service::getDeploymentByLabelOrId(cmd, labelOrId);
   if (deployment.err) {
     cmd.ui->Say(cmd.FailureColor("FAILED"));

@@ -32,7 +32,8 @@ void flag(options::FlagSet& fs, const std::string& name, const std::string& shor
 void declareCreateOptions(options::FlagSet& fs) {
   text(fs, "rampup", "u", "300s", "The duration of the rampup phase of SUCCESSOR.");
   text(fs, "test", "t", "900s", "The duration, in seconds, of the test phase of SUCCESSOR." + kTimeFashion);
-  text(fs, "rampdown", "w", "300s", "The duration, in seconds, of the rampdown phase of SUCCESSOR." + kTimeFashion);
+  text(fs, "rampdown", "w", "300s",
+       "The duration, in seconds, of the rampdown phase of SUCCESSOR." + kTimeFashion);
   text(fs, "label", "l", "", "A label to refer to the deployment in subsequent commands.");
   text(fs, "description", "d", "", " Freeform text describing the deployment.");
   flag(fs, "manual", "m", false,
@@ -41,9 +42,11 @@ void declareCreateOptions(options::FlagSet& fs) {
   text(fs, "algorithm", "a", "rb",
        "Specifies how the origin/destination apps or container groups are scaled during the rampup phase.\n"
        " Possible values are:\n"
-       "  rb:   red/black. You need the resources for 2*n instances. Since original version and new version run "
+       "  rb:   red/black. You need the resources for 2*n instances. Since original version and new version "
+       "run "
        "all instances at the same time.\n"
-       "  rorb: resource optimized red/black. You need the resources for n+1 instances. Whenever an instance of "
+       "  rorb: resource optimized red/black. You need the resources for n+1 instances. Whenever an instance "
+       "of "
        "the new version is started, an instance of the original version is removed.\n"
        " (If not specified, rb will be used.)");
 }
@@ -59,7 +62,8 @@ void declareListOptions(options::FlagSet& fs) {
 }
 
 void declareDeleteOptions(options::FlagSet& fs) {
-  flag(fs, "force", "f", false, "Allow deletion of deployments that have not yet finished.", &kForceShorthandUsage);
+  flag(fs, "force", "f", false, "Allow deletion of deployments that have not yet finished.",
+       &kForceShorthandUsage);
 }
 
 void declareCheckPhaseOptions(options::FlagSet& fs) {

@@ -18,8 +18,7 @@ MaybeError info(MultiCmd& cmd) {
   }
 
   model::UpdateServerInfo serverInfo;
-  auto sent = service::doRequest(cmd, service::ActionGet, "/info/",
-                                 service::decodeInto(serverInfo));
+  auto sent = service::doRequest(cmd, service::ActionGet, "/info/", service::decodeInto(serverInfo));
   if (sent.err) {
     cmd.ui->Say(cmd.FailureColor("FAILED"));
     return sent.err;

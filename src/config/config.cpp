@@ -161,9 +161,8 @@ Result<CFConfigJson> GetCFConfigJson() {
 Result<CFConfigJson> decodeCFConfigJson(std::string_view contents) {
   Result<CFConfigJson> result;
   CFConfigJson& config = result.value;
-  const MaybeError err = json::decode(
-      contents, "util.CFConfigJson",
-      [&](json::Reader& reader, json::Value& root) {
+  const MaybeError err =
+      json::decode(contents, "util.CFConfigJson", [&](json::Reader& reader, json::Value& root) {
         reader.object(root, "util.CFConfigJson", [&](json::Member& m) {
           m.string("AccessToken", config.AccessToken) ||
               m.custom("SpaceFields",

@@ -11,20 +11,36 @@ namespace korvane::gob {
 namespace {
 
 // Fields of the definition records (wireType and its parts), by field number.
-enum WireField : uint64_t { kArrayT = 0, kSliceT, kStructT, kMapT, kGobEncoderT, kBinaryMarshalerT, kTextMarshalerT };
+enum WireField : uint64_t {
+  kArrayT = 0,
+  kSliceT,
+  kStructT,
+  kMapT,
+  kGobEncoderT,
+  kBinaryMarshalerT,
+  kTextMarshalerT
+};
 
-std::string idText(int64_t id) { return std::to_string(id); }
+std::string idText(int64_t id) {
+  return std::to_string(id);
+}
 
 // Type ids are 32-bit on the sending side. A definition carries its id negated; one beyond that range
 // is refused before it is negated back, so the smallest 64-bit value is never negated.
 constexpr int64_t kMaxTypeId = INT32_MAX;
-bool definedIdInRange(int64_t negated) { return negated >= -kMaxTypeId; }
-std::string outOfRange(int64_t negated) { return "gob: type id out of range in a definition (" + idText(negated) + ")"; }
+bool definedIdInRange(int64_t negated) {
+  return negated >= -kMaxTypeId;
+}
+std::string outOfRange(int64_t negated) {
+  return "gob: type id out of range in a definition (" + idText(negated) + ")";
+}
 
 // A count from the wire reserves at most this many entries up front; beyond it the vector grows with
 // what actually arrives, so a large claim followed by little data costs little.
 constexpr size_t kMaxReserve = 256;
-size_t reservation(uint64_t count) { return static_cast<size_t>(std::min<uint64_t>(count, kMaxReserve)); }
+size_t reservation(uint64_t count) {
+  return static_cast<size_t>(std::min<uint64_t>(count, kMaxReserve));
+}
 
 // A name from a definition, refused when longer than the limit (decoded values repeat field names).
 std::string readName(Reader& r, const DecoderLimits& limits) {
@@ -42,7 +58,8 @@ void readCommonType(Reader& r, WireType& out, const DecoderLimits& limits) {
   while (!r.failed()) {
     const uint64_t delta = r.readUint();
     if (delta == 0) break;
-    if (delta > static_cast<uint64_t>(1 - field)) return r.fail("gob: malformed type definition (common part)");
+    if (delta > static_cast<uint64_t>(1 - field))
+      return r.fail("gob: malformed type definition (common part)");
     field += static_cast<int64_t>(delta);
     if (field == 0) {
       out.name = readName(r, limits);
@@ -55,8 +72,11 @@ void readCommonType(Reader& r, WireType& out, const DecoderLimits& limits) {
 // The kind records: field 0 is always the CommonType; the others are type ids or the array length,
 // except structType's field list.
 void readKindRecord(Reader& r, WireType& out, uint64_t kindField, const DecoderLimits& limits) {
-  const int64_t last = kindField == kArrayT ? 2 : kindField == kMapT ? 2 : kindField == kSliceT ? 1
-                       : kindField == kStructT ? 1 : 0;
+  const int64_t last = kindField == kArrayT    ? 2
+                       : kindField == kMapT    ? 2
+                       : kindField == kSliceT  ? 1
+                       : kindField == kStructT ? 1
+                                               : 0;
   int64_t field = -1;
   while (!r.failed()) {
     const uint64_t delta = r.readUint();
@@ -77,7 +97,9 @@ void readKindRecord(Reader& r, WireType& out, uint64_t kindField, const DecoderL
           out.length = static_cast<uint64_t>(length);
         }
         break;
-      case kSliceT: out.elem = r.readInt(); break;
+      case kSliceT:
+        out.elem = r.readInt();
+        break;
       case kMapT:
         if (field == 1) {
           out.key = r.readInt();
@@ -108,7 +130,8 @@ void readKindRecord(Reader& r, WireType& out, uint64_t kindField, const DecoderL
         }
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -133,16 +156,27 @@ MaybeError Decoder::recordDefinition(int64_t id, Reader& r) {
     ++kinds;
     const auto kindField = static_cast<uint64_t>(field);
     switch (kindField) {
-      case kArrayT: type.kind = Kind::Array; break;
-      case kSliceT: type.kind = Kind::Slice; break;
-      case kStructT: type.kind = Kind::Struct; break;
-      case kMapT: type.kind = Kind::Map; break;
-      default: type.kind = Kind::Opaque; break;
+      case kArrayT:
+        type.kind = Kind::Array;
+        break;
+      case kSliceT:
+        type.kind = Kind::Slice;
+        break;
+      case kStructT:
+        type.kind = Kind::Struct;
+        break;
+      case kMapT:
+        type.kind = Kind::Map;
+        break;
+      default:
+        type.kind = Kind::Opaque;
+        break;
     }
     readKindRecord(r, type, kindField, limits_);
   }
   if (r.failed()) return Error(r.error());
-  if (kinds != 1) return Error("gob: type definition for id " + idText(id) + " names " + std::to_string(kinds) + " kinds");
+  if (kinds != 1)
+    return Error("gob: type definition for id " + idText(id) + " names " + std::to_string(kinds) + " kinds");
   types_.emplace(id, std::move(type));
   return std::nullopt;
 }
@@ -169,7 +203,8 @@ Value Decoder::decodeStruct(const WireType& type, Reader& r, size_t depth) {
     const uint64_t delta = r.readUint();
     if (delta == 0) break;
     if (delta > static_cast<uint64_t>(fieldCount - 1 - field)) {
-      r.fail("gob: field number out of range in struct " + (type.name.empty() ? std::string("(unnamed)") : type.name));
+      r.fail("gob: field number out of range in struct " +
+             (type.name.empty() ? std::string("(unnamed)") : type.name));
       break;
     }
     field += static_cast<int64_t>(delta);
@@ -211,7 +246,8 @@ Value Decoder::decodeInterface(Reader& r, size_t depth) {
       }
       valueBytes_ += next->size();
       if (valueBytes_ > limits_.maxMessageBytes) {
-        r.fail("gob: value spread over more than " + std::to_string(limits_.maxMessageBytes) + " bytes of messages");
+        r.fail("gob: value spread over more than " + std::to_string(limits_.maxMessageBytes) +
+               " bytes of messages");
         return out;
       }
       r = Reader(*next);
@@ -240,24 +276,33 @@ Value Decoder::decodeValue(int64_t id, Reader& r, size_t depth) {
   }
   ++nodes_;
   switch (id) {
-    case kBoolId: return Value::ofBool(r.readUint() != 0);
-    case kIntId: return Value::ofInt(r.readInt());
-    case kUintId: return Value::ofUint(r.readUint());
-    case kFloatId: return Value::ofFloat(r.readFloat());
+    case kBoolId:
+      return Value::ofBool(r.readUint() != 0);
+    case kIntId:
+      return Value::ofInt(r.readInt());
+    case kUintId:
+      return Value::ofUint(r.readUint());
+    case kFloatId:
+      return Value::ofFloat(r.readFloat());
     case kComplexId:
       out.kind = Kind::Complex;
       out.real = r.readFloat();
       out.imaginary = r.readFloat();
       return out;
-    case kBytesId: return Value::ofBytes(r.readBytes());
-    case kStringId: return Value::ofString(r.readBytes());
-    case kInterfaceId: return decodeInterface(r, depth);
-    default: break;
+    case kBytesId:
+      return Value::ofBytes(r.readBytes());
+    case kStringId:
+      return Value::ofString(r.readBytes());
+    case kInterfaceId:
+      return decodeInterface(r, depth);
+    default:
+      break;
   }
   const WireType* type = lookup(id, r);
   if (!type) return out;
   switch (type->kind) {
-    case Kind::Struct: return decodeStruct(*type, r, depth);
+    case Kind::Struct:
+      return decodeStruct(*type, r, depth);
     case Kind::Slice:
     case Kind::Array: {
       out.kind = type->kind;
@@ -268,7 +313,8 @@ Value Decoder::decodeValue(int64_t id, Reader& r, size_t depth) {
         return out;
       }
       if (type->kind == Kind::Array && count != type->length) {
-        r.fail("gob: array of length " + std::to_string(type->length) + " received " + std::to_string(count) + " elements");
+        r.fail("gob: array of length " + std::to_string(type->length) + " received " + std::to_string(count) +
+               " elements");
         return out;
       }
       if (count > limits_.maxNodes - nodes_) {
@@ -276,7 +322,8 @@ Value Decoder::decodeValue(int64_t id, Reader& r, size_t depth) {
         return out;
       }
       out.items.reserve(reservation(count));
-      for (uint64_t i = 0; i < count && !r.failed(); ++i) out.items.push_back(decodeValue(type->elem, r, depth + 1));
+      for (uint64_t i = 0; i < count && !r.failed(); ++i)
+        out.items.push_back(decodeValue(type->elem, r, depth + 1));
       return out;
     }
     case Kind::Map: {
@@ -304,7 +351,8 @@ Value Decoder::decodeValue(int64_t id, Reader& r, size_t depth) {
   }
 }
 
-Result<std::optional<Value>> Decoder::decodeMessage(std::span<const uint8_t> payload, const MoreMessages& more) {
+Result<std::optional<Value>> Decoder::decodeMessage(std::span<const uint8_t> payload,
+                                                    const MoreMessages& more) {
   Result<std::optional<Value>> result;
   more_ = &more;
   if (payload.size() > limits_.maxMessageBytes) {
@@ -342,7 +390,8 @@ Result<std::optional<Value>> Decoder::decodeMessage(std::span<const uint8_t> pay
   if (r.failed()) {
     result.err = Error(r.error());
   } else if (r.remaining() != 0) {
-    result.err = Error("gob: " + std::to_string(r.remaining()) + " unexpected bytes after a value of type id " + idText(id));
+    result.err = Error("gob: " + std::to_string(r.remaining()) +
+                       " unexpected bytes after a value of type id " + idText(id));
   } else {
     result.value = std::move(value);
   }

@@ -22,12 +22,12 @@ namespace korvane::gob {
 // structs with a few dozen fields): a hostile stream is refused quickly and decodes into at most a few
 // tens of megabytes, whatever it claims.
 struct DecoderLimits {
-  size_t maxDepth = 100;             // nesting of values inside one message
-  size_t maxTypes = 256;             // definitions kept per stream
-  size_t maxFields = 256;            // fields of one struct definition
-  size_t maxNameBytes = 128;         // a type's or a field's name in a definition
-  size_t maxNodes = 1u << 17;        // values in one message (each element, field, key counts)
-  size_t maxMessageBytes = 1u << 20; // one message, or one value with the messages that continue it
+  size_t maxDepth = 100;              // nesting of values inside one message
+  size_t maxTypes = 256;              // definitions kept per stream
+  size_t maxFields = 256;             // fields of one struct definition
+  size_t maxNameBytes = 128;          // a type's or a field's name in a definition
+  size_t maxNodes = 1u << 17;         // values in one message (each element, field, key counts)
+  size_t maxMessageBytes = 1u << 20;  // one message, or one value with the messages that continue it
 };
 
 // A definition as received: the kind and the ids it refers to.

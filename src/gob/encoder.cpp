@@ -14,16 +14,25 @@ constexpr uint64_t kWireArray = 0, kWireSlice = 1, kWireStruct = 2, kWireMap = 3
 
 bool isZero(const Type& type, const Value& value) {
   switch (type.kind) {
-    case Kind::Bool: return !value.boolean;
-    case Kind::Int: return value.integer == 0;
-    case Kind::Uint: return value.unsignedInt == 0;
-    case Kind::Float: return value.real == 0;
-    case Kind::Complex: return value.real == 0 && value.imaginary == 0;
+    case Kind::Bool:
+      return !value.boolean;
+    case Kind::Int:
+      return value.integer == 0;
+    case Kind::Uint:
+      return value.unsignedInt == 0;
+    case Kind::Float:
+      return value.real == 0;
+    case Kind::Complex:
+      return value.real == 0 && value.imaginary == 0;
     case Kind::Bytes:
-    case Kind::String: return value.text.empty();
-    case Kind::Slice: return value.items.empty();
-    case Kind::Map: return value.null;
-    default: return false;  // structs and arrays are always sent
+    case Kind::String:
+      return value.text.empty();
+    case Kind::Slice:
+      return value.items.empty();
+    case Kind::Map:
+      return value.null;
+    default:
+      return false;  // structs and arrays are always sent
   }
 }
 
@@ -69,20 +78,27 @@ MaybeError checkTree(const Type& type, const Value& value) {
         if (auto err = checkTree(*type.elem, value.items[i + 1])) return err;
       }
       break;
-    default: break;
+    default:
+      break;
   }
   return std::nullopt;
 }
 
 bool keyLess(const Value& a, const Value& b) {
   switch (a.kind) {
-    case Kind::Int: return a.integer < b.integer;
-    case Kind::Uint: return a.unsignedInt < b.unsignedInt;
-    case Kind::Float: return a.real < b.real;
-    case Kind::Bool: return a.boolean < b.boolean;
+    case Kind::Int:
+      return a.integer < b.integer;
+    case Kind::Uint:
+      return a.unsignedInt < b.unsignedInt;
+    case Kind::Float:
+      return a.real < b.real;
+    case Kind::Bool:
+      return a.boolean < b.boolean;
     case Kind::String:
-    case Kind::Bytes: return a.text < b.text;
-    default: return false;  // other key kinds keep the order given
+    case Kind::Bytes:
+      return a.text < b.text;
+    default:
+      return false;  // other key kinds keep the order given
   }
 }
 
@@ -216,17 +232,29 @@ void encodeStruct(const Type& type, const Value& value, std::string& out) {
 
 void encodeValue(const Type& type, const Value& value, std::string& out) {
   switch (type.kind) {
-    case Kind::Bool: appendUint(out, value.boolean ? 1 : 0); break;
-    case Kind::Int: appendInt(out, value.integer); break;
-    case Kind::Uint: appendUint(out, value.unsignedInt); break;
-    case Kind::Float: appendFloat(out, value.real); break;
+    case Kind::Bool:
+      appendUint(out, value.boolean ? 1 : 0);
+      break;
+    case Kind::Int:
+      appendInt(out, value.integer);
+      break;
+    case Kind::Uint:
+      appendUint(out, value.unsignedInt);
+      break;
+    case Kind::Float:
+      appendFloat(out, value.real);
+      break;
     case Kind::Complex:
       appendFloat(out, value.real);
       appendFloat(out, value.imaginary);
       break;
     case Kind::Bytes:
-    case Kind::String: appendBytes(out, value.text); break;
-    case Kind::Struct: encodeStruct(type, value, out); break;
+    case Kind::String:
+      appendBytes(out, value.text);
+      break;
+    case Kind::Struct:
+      encodeStruct(type, value, out);
+      break;
     case Kind::Slice:
     case Kind::Array:
       appendUint(out, value.items.size());
@@ -245,7 +273,8 @@ void encodeValue(const Type& type, const Value& value, std::string& out) {
       }
       break;
     }
-    default: break;  // refused by checkTree
+    default:
+      break;  // refused by checkTree
   }
 }
 

@@ -14,14 +14,22 @@ TypePtr basic(Kind kind) {
 
 int64_t Type::predefinedId() const {
   switch (kind) {
-    case Kind::Bool: return kBoolId;
-    case Kind::Int: return kIntId;
-    case Kind::Uint: return kUintId;
-    case Kind::Float: return kFloatId;
-    case Kind::Bytes: return kBytesId;
-    case Kind::String: return kStringId;
-    case Kind::Complex: return kComplexId;
-    default: return 0;
+    case Kind::Bool:
+      return kBoolId;
+    case Kind::Int:
+      return kIntId;
+    case Kind::Uint:
+      return kUintId;
+    case Kind::Float:
+      return kFloatId;
+    case Kind::Bytes:
+      return kBytesId;
+    case Kind::String:
+      return kStringId;
+    case Kind::Complex:
+      return kComplexId;
+    default:
+      return 0;
   }
 }
 

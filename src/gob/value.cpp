@@ -4,19 +4,32 @@ namespace korvane::gob {
 
 std::string_view kindName(Kind kind) {
   switch (kind) {
-    case Kind::Bool: return "bool";
-    case Kind::Int: return "int";
-    case Kind::Uint: return "uint";
-    case Kind::Float: return "float";
-    case Kind::Complex: return "complex";
-    case Kind::Bytes: return "bytes";
-    case Kind::String: return "string";
-    case Kind::Interface: return "interface";
-    case Kind::Struct: return "struct";
-    case Kind::Slice: return "slice";
-    case Kind::Array: return "array";
-    case Kind::Map: return "map";
-    case Kind::Opaque: return "marshalled value";
+    case Kind::Bool:
+      return "bool";
+    case Kind::Int:
+      return "int";
+    case Kind::Uint:
+      return "uint";
+    case Kind::Float:
+      return "float";
+    case Kind::Complex:
+      return "complex";
+    case Kind::Bytes:
+      return "bytes";
+    case Kind::String:
+      return "string";
+    case Kind::Interface:
+      return "interface";
+    case Kind::Struct:
+      return "struct";
+    case Kind::Slice:
+      return "slice";
+    case Kind::Array:
+      return "array";
+    case Kind::Map:
+      return "map";
+    case Kind::Opaque:
+      return "marshalled value";
   }
   return "unknown";
 }

@@ -10,8 +10,18 @@
 namespace korvane::gob {
 
 enum class Kind : uint8_t {
-  Bool, Int, Uint, Float, Complex, Bytes, String, Interface,
-  Struct, Slice, Array, Map,
+  Bool,
+  Int,
+  Uint,
+  Float,
+  Complex,
+  Bytes,
+  String,
+  Interface,
+  Struct,
+  Slice,
+  Array,
+  Map,
   Opaque,  // a value the sender marshalled itself (GobEncoder and friends): its bytes
 };
 
@@ -21,11 +31,11 @@ std::string_view kindName(Kind kind);
 struct Value {
   Kind kind = Kind::Struct;
   bool boolean = false;
-  int64_t integer = 0;    // Int
+  int64_t integer = 0;       // Int
   uint64_t unsignedInt = 0;  // Uint
-  double real = 0;        // Float, and the real part of Complex
-  double imaginary = 0;   // Complex
-  std::string text;       // String, Bytes, Opaque; Interface: the concrete type name ("" is nil)
+  double real = 0;           // Float, and the real part of Complex
+  double imaginary = 0;      // Complex
+  std::string text;          // String, Bytes, Opaque; Interface: the concrete type name ("" is nil)
   // Struct: the fields; Slice/Array: the elements; Map: key, value, key, value ...;
   // Interface: the concrete value (none when nil).
   std::vector<Value> items;

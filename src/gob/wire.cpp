@@ -33,7 +33,9 @@ void appendBytes(std::string& out, std::string_view bytes) {
   out.append(bytes);
 }
 
-void appendMessage(std::string& out, std::string_view payload) { appendBytes(out, payload); }
+void appendMessage(std::string& out, std::string_view payload) {
+  appendBytes(out, payload);
+}
 
 void Reader::fail(std::string text) {
   if (!failed_) {
@@ -70,7 +72,9 @@ int64_t Reader::readInt() {
   return (u & 1) ? static_cast<int64_t>(~(u >> 1)) : static_cast<int64_t>(u >> 1);
 }
 
-double Reader::readFloat() { return std::bit_cast<double>(__builtin_bswap64(readUint())); }
+double Reader::readFloat() {
+  return std::bit_cast<double>(__builtin_bswap64(readUint()));
+}
 
 std::span<const uint8_t> Reader::take(uint64_t n) {
   if (failed_) return {};

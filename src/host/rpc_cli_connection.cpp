@@ -19,9 +19,15 @@ Result<std::string> RpcCliConnection::stringQuery(const char* method) {
   return out;
 }
 
-Result<std::string> RpcCliConnection::ApiEndpoint() { return stringQuery("CliRpcCmd.ApiEndpoint"); }
-Result<std::string> RpcCliConnection::AccessToken() { return stringQuery("CliRpcCmd.AccessToken"); }
-Result<std::string> RpcCliConnection::Username() { return stringQuery("CliRpcCmd.Username"); }
+Result<std::string> RpcCliConnection::ApiEndpoint() {
+  return stringQuery("CliRpcCmd.ApiEndpoint");
+}
+Result<std::string> RpcCliConnection::AccessToken() {
+  return stringQuery("CliRpcCmd.AccessToken");
+}
+Result<std::string> RpcCliConnection::Username() {
+  return stringQuery("CliRpcCmd.Username");
+}
 
 Result<Organization> RpcCliConnection::GetCurrentOrg() {
   Result<Organization> out;
@@ -37,7 +43,8 @@ Result<Organization> RpcCliConnection::GetCurrentOrg() {
 
 Result<bool> RpcCliConnection::SetPluginMetadata(const PluginMetadata& metadata) {
   Result<bool> out;
-  auto reply = client_.call("CliRpcCmd.SetPluginMetadata", wire::pluginMetadataType(), wire::metadataValue(metadata));
+  auto reply =
+      client_.call("CliRpcCmd.SetPluginMetadata", wire::pluginMetadataType(), wire::metadataValue(metadata));
   if (!reply.ok()) {
     out.err = reply.err;
     return out;

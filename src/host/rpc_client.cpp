@@ -41,7 +41,8 @@ Result<int> dialLoopback(std::string_view port, std::chrono::milliseconds limit)
   const std::string address = "127.0.0.1:" + std::string(port);
   unsigned number = 0;
   const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
-  if (port.empty() || ec != std::errc() || end != port.data() + port.size() || number == 0 || number > 65535) {
+  if (port.empty() || ec != std::errc() || end != port.data() + port.size() || number == 0 ||
+      number > 65535) {
     out.err = Error("dial tcp: address " + address + ": invalid port");
     return out;
   }
@@ -87,7 +88,9 @@ Result<int> dialLoopback(std::string_view port, std::chrono::milliseconds limit)
 
 RpcClient::RpcClient(std::string port, RpcLimits limits) : port_(std::move(port)), limits_(limits) {}
 
-RpcClient::~RpcClient() { disconnect(); }
+RpcClient::~RpcClient() {
+  disconnect();
+}
 
 MaybeError RpcClient::connect() {
   auto dialed = dialLoopback(port_, limits_.connect);
@@ -137,7 +140,9 @@ MaybeError RpcClient::readExact(size_t count, Clock::time_point deadline) {
       input_.append(buffer, static_cast<size_t>(n));
       continue;
     }
-    if (n == 0) return Error(input_.size() > inputPos_ ? "unexpected EOF in the middle of a message" : "unexpected EOF");
+    if (n == 0)
+      return Error(input_.size() > inputPos_ ? "unexpected EOF in the middle of a message"
+                                             : "unexpected EOF");
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       pollfd p{fd_, POLLIN, 0};
@@ -174,8 +179,8 @@ Result<std::string> RpcClient::readMessage(Clock::time_point deadline) {
   const uint64_t limit = decoder_->limits().maxMessageBytes;
   if (length == 0 || length > limit) {
     out.err = Error(length == 0 ? std::string("gob: empty message")
-                                : "gob: message of " + std::to_string(length) + " bytes exceeds the limit of " +
-                                      std::to_string(limit));
+                                : "gob: message of " + std::to_string(length) +
+                                      " bytes exceeds the limit of " + std::to_string(limit));
     return out;
   }
   if (auto err = readExact(prefix + static_cast<size_t>(length), deadline)) {
@@ -206,7 +211,8 @@ Result<gob::Value> RpcClient::readValue(Clock::time_point deadline) {
         return std::nullopt;
       }
       continued.push_back(std::move(next.value));
-      return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(continued.back().data()), continued.back().size());
+      return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(continued.back().data()),
+                                      continued.back().size());
     };
     auto decoded = decoder_->decodeMessage(
         {reinterpret_cast<const uint8_t*>(message.value.data()), message.value.size()}, more);
@@ -225,7 +231,8 @@ Result<gob::Value> RpcClient::readValue(Clock::time_point deadline) {
   }
 }
 
-Result<gob::Value> RpcClient::call(std::string_view serviceMethod, const gob::TypePtr& argType, const gob::Value& arg) {
+Result<gob::Value> RpcClient::call(std::string_view serviceMethod, const gob::TypePtr& argType,
+                                   const gob::Value& arg) {
   Result<gob::Value> out;
   const std::string name(serviceMethod);
   auto fail = [&](const std::string& what) {
@@ -241,7 +248,8 @@ Result<gob::Value> RpcClient::call(std::string_view serviceMethod, const gob::Ty
   }
   const uint64_t seq = seq_++;
   std::string request;
-  if (auto err = encoder_->encode(wire::requestType(), wire::requestValue(serviceMethod, seq), request)) return fail(err->text());
+  if (auto err = encoder_->encode(wire::requestType(), wire::requestValue(serviceMethod, seq), request))
+    return fail(err->text());
   if (auto err = encoder_->encode(argType, arg, request)) return fail(err->text());
   const auto deadline = Clock::now() + limits_.reply;
   if (auto err = sendAll(request, deadline)) return fail(err->text());
@@ -251,7 +259,8 @@ Result<gob::Value> RpcClient::call(std::string_view serviceMethod, const gob::Ty
   auto response = wire::toResponseHeader(header.value);
   if (!response.ok()) return fail("reading the reply header: " + response.err->text());
   if (response.value.Seq != seq) {
-    return fail("reply for call " + std::to_string(response.value.Seq) + " while waiting for call " + std::to_string(seq));
+    return fail("reply for call " + std::to_string(response.value.Seq) + " while waiting for call " +
+                std::to_string(seq));
   }
   auto body = readValue(deadline);
   if (!response.value.Error.empty()) {

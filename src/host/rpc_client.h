@@ -58,7 +58,7 @@ class RpcClient {
   uint64_t seq_ = 0;
   std::unique_ptr<gob::Encoder> encoder_;
   std::unique_ptr<gob::Decoder> decoder_;
-  std::string input_;    // bytes received and not yet used
+  std::string input_;  // bytes received and not yet used
   size_t inputPos_ = 0;
   std::string failure_;  // what went wrong while reading, for the error text
 };

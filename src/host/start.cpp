@@ -66,7 +66,8 @@ void Start(Plugin& plugin, int argc, char** argv) {
       exitProcess(1);
     }
     if (!recent.value) {
-      writeStdout("Minimum CLI version " + versionText(minimum) + " is required to run this plugin command\n\n");
+      writeStdout("Minimum CLI version " + versionText(minimum) +
+                  " is required to run this plugin command\n\n");
       exitProcess(0);
     }
   }

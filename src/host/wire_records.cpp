@@ -23,15 +23,16 @@ Value versionValue(const VersionType& v) {
 class FieldReader {
  public:
   FieldReader(const Value& value, std::string recordName) : value_(value), record_(std::move(recordName)) {
-    if (value.kind != Kind::Struct) fail("gob: " + record_ + " received as " + std::string(gob::kindName(value.kind)));
+    if (value.kind != Kind::Struct)
+      fail("gob: " + record_ + " received as " + std::string(gob::kindName(value.kind)));
   }
 
   const Value* get(std::string_view name, Kind kind) {
     const Value* field = value_.field(name);
     if (!field) return nullptr;
     if (field->kind != kind) {
-      fail("gob: wrong type (" + std::string(gob::kindName(field->kind)) + ") for received field " + record_ + "." +
-           std::string(name));
+      fail("gob: wrong type (" + std::string(gob::kindName(field->kind)) + ") for received field " + record_ +
+           "." + std::string(name));
       return nullptr;
     }
     return field;
@@ -107,11 +108,13 @@ Value metadataValue(const PluginMetadata& metadata) {
     Value options = Value::nilMap();
     if (!c.UsageDetails.Options.empty()) {
       std::vector<std::pair<Value, Value>> entries;
-      for (const auto& [key, text] : c.UsageDetails.Options) entries.emplace_back(Value::ofString(key), Value::ofString(text));
+      for (const auto& [key, text] : c.UsageDetails.Options)
+        entries.emplace_back(Value::ofString(key), Value::ofString(text));
       options = Value::ofMap(std::move(entries));
     }
-    commands.push_back(Value::ofStruct({Value::ofString(c.Name), Value::ofString(c.Alias), Value::ofString(c.HelpText),
-                                        Value::ofStruct({Value::ofString(c.UsageDetails.Usage), std::move(options)})}));
+    commands.push_back(
+        Value::ofStruct({Value::ofString(c.Name), Value::ofString(c.Alias), Value::ofString(c.HelpText),
+                         Value::ofStruct({Value::ofString(c.UsageDetails.Usage), std::move(options)})}));
   }
   return Value::ofStruct({Value::ofString(metadata.Name), versionValue(metadata.Version),
                           versionValue(metadata.LibraryVersion), versionValue(metadata.MinCliVersion),
@@ -131,7 +134,8 @@ Result<ResponseHeader> toResponseHeader(const Value& value) {
 Result<std::string> toString(const Value& value) {
   Result<std::string> out;
   if (value.kind != Kind::String) {
-    out.err = Error("gob: decoding into local type *string, received remote type " + std::string(gob::kindName(value.kind)));
+    out.err = Error("gob: decoding into local type *string, received remote type " +
+                    std::string(gob::kindName(value.kind)));
   } else {
     out.value = value.text;
   }
@@ -141,7 +145,8 @@ Result<std::string> toString(const Value& value) {
 Result<bool> toBool(const Value& value) {
   Result<bool> out;
   if (value.kind != Kind::Bool) {
-    out.err = Error("gob: decoding into local type *bool, received remote type " + std::string(gob::kindName(value.kind)));
+    out.err = Error("gob: decoding into local type *bool, received remote type " +
+                    std::string(gob::kindName(value.kind)));
   } else {
     out.value = value.boolean;
   }

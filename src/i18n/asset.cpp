@@ -25,7 +25,9 @@ const EmbeddedAsset* find(std::span<const EmbeddedAsset> files, std::string_view
 
 }  // namespace
 
-bool hasAsset(std::string_view name) { return find(embeddedAssets(), name) != nullptr; }
+bool hasAsset(std::string_view name) {
+  return find(embeddedAssets(), name) != nullptr;
+}
 
 Result<std::string> assetFrom(std::span<const EmbeddedAsset> files, std::string_view name) {
   const EmbeddedAsset* file = find(files, name);
@@ -37,6 +39,8 @@ Result<std::string> assetFrom(std::span<const EmbeddedAsset> files, std::string_
   return bytes;
 }
 
-Result<std::string> Asset(std::string_view name) { return assetFrom(embeddedAssets(), name); }
+Result<std::string> Asset(std::string_view name) {
+  return assetFrom(embeddedAssets(), name);
+}
 
 }  // namespace korvane::i18n

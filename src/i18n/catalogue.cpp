@@ -18,18 +18,21 @@ struct Entry {
 
 Result<Catalogue> parseCatalogue(std::string_view fileName, std::string_view json) {
   const auto failed = [&](std::string_view fault) {
-    return Result<Catalogue>{{}, Error("failed to load " + std::string(fileName) + ": " + std::string(fault))};
+    return Result<Catalogue>{{},
+                             Error("failed to load " + std::string(fileName) + ": " + std::string(fault))};
   };
   std::vector<Entry> entries;
   const auto err = json::decode(json, "[]i18n.Entry", [&](json::Reader& reader, json::Value& root) {
     reader.list(root, entries, "[]i18n.Entry", [](json::Reader& r, json::Value& item, Entry& entry) {
       r.object(item, "i18n.Entry", [&](json::Member& member) {
-        member.custom("id", [&](json::Reader& idReader, json::Value& value) {
-          // A null identifier counts as none.
-          if (value.is_null()) return;
-          idReader.string(value, entry.id);
-          entry.hasId = true;
-        }) || member.string("translation", entry.translation);
+        member.custom("id",
+                      [&](json::Reader& idReader, json::Value& value) {
+                        // A null identifier counts as none.
+                        if (value.is_null()) return;
+                        idReader.string(value, entry.id);
+                        entry.hasId = true;
+                      }) ||
+            member.string("translation", entry.translation);
       });
     });
   });

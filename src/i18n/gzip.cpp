@@ -55,7 +55,8 @@ Result<std::string> gunzip(std::string_view path, std::string_view data) {
   // The trailer's last four bytes give the uncompressed size (modulo 2^32): a good first guess for
   // the buffer, capped so that damaged data cannot ask for much.
   const auto tail = reinterpret_cast<const unsigned char*>(data.data() + data.size() - 4);
-  const size_t expected = tail[0] | (size_t{tail[1]} << 8) | (size_t{tail[2]} << 16) | (size_t{tail[3]} << 24);
+  const size_t expected =
+      tail[0] | (size_t{tail[1]} << 8) | (size_t{tail[2]} << 16) | (size_t{tail[3]} << 24);
   std::string out(std::min<size_t>(expected, size_t{1} << 24) + 1, '\0');
   size_t produced = 0;
   int rc = Z_OK;

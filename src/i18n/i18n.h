@@ -22,8 +22,8 @@ class TemplateValue {
   TemplateValue(std::string_view text) : text_(text) {}
   TemplateValue(const char* text) : text_(text) {}
   template <std::integral I>
-    requires(!std::same_as<I, bool> && !std::same_as<I, char>)
-  TemplateValue(I number) : text_(std::to_string(number)) {}
+  requires(!std::same_as<I, bool> && !std::same_as<I, char>) TemplateValue(I number)
+      : text_(std::to_string(number)) {}
   TemplateValue(const Error& err) : text_(err.text()) {}
   TemplateValue(Duration d) : text_(durationText(d)) {}
   const std::string& text() const { return text_; }

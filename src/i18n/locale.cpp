@@ -9,10 +9,11 @@ namespace korvane::i18n {
 namespace {
 
 // The locales recognised, in the order they are tried.
-constexpr std::array<std::string_view, 10> kSupportedLocales = {
-    "en_US", "de", "es", "fr", "it", "ja", "ko", "pt_BR", "zh_Hans", "zh_Hant"};
+constexpr std::array<std::string_view, 10> kSupportedLocales = {"en_US", "de", "es",    "fr",      "it",
+                                                                "ja",    "ko", "pt_BR", "zh_Hans", "zh_Hant"};
 
-constexpr std::string_view kUnsupportedWarning = "Using en_US because the configured locale is not supported: ";
+constexpr std::string_view kUnsupportedWarning =
+    "Using en_US because the configured locale is not supported: ";
 
 std::string matchSupported(std::string_view normalised) {
   for (std::string_view entry : kSupportedLocales) {
@@ -33,7 +34,8 @@ std::string catalogueAssetName(std::string_view locale) {
 
 std::pair<std::string, std::string> getSupportedLocale(std::string_view localeInConfig) {
   const char* lang = std::getenv("LANG");
-  const std::string taken = lang != nullptr && *lang != '\0' ? std::string(lang) : std::string(localeInConfig);
+  const std::string taken =
+      lang != nullptr && *lang != '\0' ? std::string(lang) : std::string(localeInConfig);
   if (taken.empty()) return {"en_US", ""};
 
   std::string normalised = taken;

@@ -80,7 +80,8 @@ MaybeError loadFromAsset(std::string_view locale) {
 }
 
 TranslateFunc initWithLocale(std::string_view locale) {
-  const std::string served = hasAsset(catalogueAssetName(locale)) ? std::string(locale) : std::string("en_US");
+  const std::string served =
+      hasAsset(catalogueAssetName(locale)) ? std::string(locale) : std::string("en_US");
   auto catalogue = std::make_shared<LazyCatalogue>(served);
   return [catalogue](std::string_view id, const TemplateData& data) {
     return translate(catalogue->get(), id, data);

@@ -7,8 +7,8 @@ namespace {
 
 // Parses text into root. The parser's room is made for the nesting limit and grows with the texts
 // it is given, so a parser that reads many small documents in turn allocates once.
-simdjson::error_code parseInto(simdjson::dom::parser& parser, std::size_t& allocated,
-                               std::string_view text, std::size_t capacity, Value& root) {
+simdjson::error_code parseInto(simdjson::dom::parser& parser, std::size_t& allocated, std::string_view text,
+                               std::size_t capacity, Value& root) {
   if (allocated == 0 || text.size() > allocated) {
     const std::size_t room = std::max(text.size(), allocated + allocated / 2);
     if (auto code = parser.allocate(room, kMaxNesting); code != simdjson::SUCCESS) {
@@ -55,8 +55,7 @@ MaybeError Document::parse(std::string_view text, std::size_t capacity, Numbers 
   if (normal.floatOverflow && root_.type() == simdjson::dom::element_type::OBJECT) {
     // Every value of the list answer is held as a float: a number beyond that range fails it.
     refusedForRange_ = true;
-    return Error("json: cannot unmarshal number " + *normal.floatOverflow +
-                 " into Go value of type float64");
+    return Error("json: cannot unmarshal number " + *normal.floatOverflow + " into Go value of type float64");
   }
   return std::nullopt;
 }
@@ -65,9 +64,8 @@ std::string Document::numberAt(std::span<const std::uint32_t> path) const {
   const std::string_view token = json::numberAt(text_, path);
   if (!normalized_.empty() && !token.empty()) {
     const std::size_t offset = static_cast<std::size_t>(token.data() - normalized_.data());
-    const auto it = std::lower_bound(
-        rewritten_.begin(), rewritten_.end(), offset,
-        [](const RewrittenNumber& n, std::size_t at) { return n.offset < at; });
+    const auto it = std::lower_bound(rewritten_.begin(), rewritten_.end(), offset,
+                                     [](const RewrittenNumber& n, std::size_t at) { return n.offset < at; });
     if (it != rewritten_.end() && it->offset == offset) {
       return it->literal;
     }

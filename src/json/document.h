@@ -47,9 +47,9 @@ class Document {
   Value root_;
   Numbers numbers_ = Numbers::AsWritten;
   bool refusedForRange_ = false;
-  std::size_t allocated_ = 0;       // the text size the parser has room for
-  std::string_view text_;           // what root_ was parsed from (AsWritten only)
-  std::string normalized_;          // the exact reading's text, when the parser refused the body
+  std::size_t allocated_ = 0;  // the text size the parser has room for
+  std::string_view text_;      // what root_ was parsed from (AsWritten only)
+  std::string normalized_;     // the exact reading's text, when the parser refused the body
   std::vector<RewrittenNumber> rewritten_;
 };
 

@@ -20,15 +20,24 @@ std::string quoteChar(unsigned char c) {
   }
   static const char* const hex = "0123456789abcdef";
   switch (c) {
-    case '\a': return "'\\a'";
-    case '\b': return "'\\b'";
-    case '\f': return "'\\f'";
-    case '\n': return "'\\n'";
-    case '\r': return "'\\r'";
-    case '\t': return "'\\t'";
-    case '\v': return "'\\v'";
-    case '\\': return "'\\\\'";
-    default: break;
+    case '\a':
+      return "'\\a'";
+    case '\b':
+      return "'\\b'";
+    case '\f':
+      return "'\\f'";
+    case '\n':
+      return "'\\n'";
+    case '\r':
+      return "'\\r'";
+    case '\t':
+      return "'\\t'";
+    case '\v':
+      return "'\\v'";
+    case '\\':
+      return "'\\\\'";
+    default:
+      break;
   }
   if (c < 0x20 || c == 0x7f) {
     return std::string("'\\x") + hex[c >> 4] + hex[c & 15] + "'";
@@ -130,11 +139,16 @@ class Scanner {
       return fail("looking for beginning of value");
     }
     switch (cur()) {
-      case '"': return string();
-      case 't': return literal("true");
-      case 'f': return literal("false");
-      case 'n': return literal("null");
-      default: break;
+      case '"':
+        return string();
+      case 't':
+        return literal("true");
+      case 'f':
+        return literal("false");
+      case 'n':
+        return literal("null");
+      default:
+        break;
     }
     if (cur() == '-' || (cur() >= '0' && cur() <= '9')) {
       return number();
@@ -240,11 +254,19 @@ class Scanner {
         return fail("");
       }
       switch (static_cast<unsigned char>(s_[i_ + 1])) {
-        case 'b': case 'f': case 'n': case 'r': case 't': case '\\': case '/': case '"':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
+        case '\\':
+        case '/':
+        case '"':
           take();
           take();
           continue;
-        case 'u': break;
+        case 'u':
+          break;
         default:
           ++i_;
           return fail("in string escape code");

@@ -33,8 +33,7 @@ bool fromFloat(double x, Int& out) {
     const std::string_view form(shortest, static_cast<std::size_t>(written.ptr - shortest));
     const std::size_t e = form.find('e');
     int exponent = 0;
-    std::from_chars(form.data() + e + (form[e + 1] == '+' ? 2 : 1), form.data() + form.size(),
-                    exponent);
+    std::from_chars(form.data() + e + (form[e + 1] == '+' ? 2 : 1), form.data() + form.size(), exponent);
     std::string digits;
     for (const char c : form.substr(0, e)) {
       if (c != '.') digits += c;
@@ -57,14 +56,20 @@ bool fromFloat(double x, Int& out) {
 
 std::string_view Reader::kindName(element_type type) {
   switch (type) {
-    case element_type::ARRAY: return "array";
-    case element_type::OBJECT: return "object";
+    case element_type::ARRAY:
+      return "array";
+    case element_type::OBJECT:
+      return "object";
     case element_type::INT64:
     case element_type::UINT64:
-    case element_type::DOUBLE: return "number";
-    case element_type::STRING: return "string";
-    case element_type::BOOL: return "bool";
-    case element_type::NULL_VALUE: return "null";
+    case element_type::DOUBLE:
+      return "number";
+    case element_type::STRING:
+      return "string";
+    case element_type::BOOL:
+      return "bool";
+    case element_type::NULL_VALUE:
+      return "null";
   }
   return "value";
 }

@@ -99,8 +99,7 @@ class Reader {
 // Chain them with ||; members that match nothing are skipped.
 class Member {
  public:
-  Member(Reader& reader, std::string_view key, Value value)
-      : reader_(reader), key_(key), value_(value) {}
+  Member(Reader& reader, std::string_view key, Value value) : reader_(reader), key_(key), value_(value) {}
 
   std::string_view key() const { return key_; }
   Value value() const { return value_; }
@@ -108,35 +107,31 @@ class Member {
 
   // Each reading function is inlined where it is called, so that the name is a constant there and
   // a key of another length, as most are, is passed over in one comparison.
-  [[gnu::always_inline]]
-  bool string(std::string_view name, std::string& out) {
+  [[gnu::always_inline]] bool string(std::string_view name, std::string& out) {
     return read(name, [&] { reader_.string(value_, out); });
   }
-  [[gnu::always_inline]]
-  bool boolean(std::string_view name, bool& out) {
+  [[gnu::always_inline]] bool boolean(std::string_view name, bool& out) {
     return read(name, [&] { reader_.boolean(value_, out); });
   }
-  [[gnu::always_inline]]
-  bool int32(std::string_view name, std::int32_t& out, std::string_view typeName = "int32") {
+  [[gnu::always_inline]] bool int32(std::string_view name, std::int32_t& out,
+                                    std::string_view typeName = "int32") {
     return read(name, [&] { reader_.int32(value_, out, typeName); });
   }
-  [[gnu::always_inline]]
-  bool int64(std::string_view name, std::int64_t& out, std::string_view typeName = "int64") {
+  [[gnu::always_inline]] bool int64(std::string_view name, std::int64_t& out,
+                                    std::string_view typeName = "int64") {
     return read(name, [&] { reader_.int64(value_, out, typeName); });
   }
-  [[gnu::always_inline]]
-  bool stringList(std::string_view name, std::vector<std::string>& out) {
+  [[gnu::always_inline]] bool stringList(std::string_view name, std::vector<std::string>& out) {
     return read(name, [&] { reader_.stringList(value_, out); });
   }
   // readValue(Reader&, Value) reads the member's value, usually with Reader::object.
   template <class F>
-  [[gnu::always_inline]]
-  bool custom(std::string_view name, F&& readValue) {
+  [[gnu::always_inline]] bool custom(std::string_view name, F&& readValue) {
     return read(name, [&] { readValue(reader_, value_); });
   }
   template <class T, class F>
-  [[gnu::always_inline]]
-  bool list(std::string_view name, std::vector<T>& out, std::string_view typeName, F&& element) {
+  [[gnu::always_inline]] bool list(std::string_view name, std::vector<T>& out, std::string_view typeName,
+                                   F&& element) {
     return read(name, [&] { reader_.list(value_, out, typeName, element); });
   }
 
@@ -144,8 +139,7 @@ class Member {
   // True when the key names the member called name (ASCII, as every member name is). A key of the
   // same length can only match letter for letter, in either case; a longer one only through the two
   // signs that fold to ASCII letters, which are not ASCII themselves.
-  [[gnu::always_inline]]
-  bool names(std::string_view name) const {
+  [[gnu::always_inline]] bool names(std::string_view name) const {
     if (key_.size() != name.size()) {
       // Each such sign stands for a k or an s of name and is at most two bytes longer.
       if (key_.size() < name.size()) return false;
@@ -162,8 +156,7 @@ class Member {
   }
 
   template <class F>
-  [[gnu::always_inline]]
-  bool read(std::string_view name, F&& body) {
+  [[gnu::always_inline]] bool read(std::string_view name, F&& body) {
     if (!names(name)) {
       return false;
     }
@@ -291,8 +284,7 @@ void Reader::list(Value value, std::vector<T>& out, std::string_view typeName, F
 // an object or an array. A root null does nothing; another root kind is a type error naming
 // typeName. Returns the first error: a fault of the text, a type or range error.
 template <class F>
-MaybeError decodeWithin(std::string_view text, std::size_t capacity, std::string_view typeName,
-                        F&& read) {
+MaybeError decodeWithin(std::string_view text, std::size_t capacity, std::string_view typeName, F&& read) {
   Document document;
   if (auto bad = document.parse(text, capacity, Numbers::AsWritten)) {
     return bad;

@@ -13,9 +13,8 @@ Result<std::string> ParseAlgorithm(std::string_view algorithmAsStringParam) {
     names += names.empty() ? "" : ", ";
     names += name;
   }
-  return {"unknown", Error("Could not parse algorithm string (" +
-                           std::string(algorithmAsStringParam) + "), expected to be one of (" +
-                           names + ")")};
+  return {"unknown", Error("Could not parse algorithm string (" + std::string(algorithmAsStringParam) +
+                           "), expected to be one of (" + names + ")")};
 }
 
 }  // namespace korvane::model

@@ -11,7 +11,9 @@
 namespace korvane::model {
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // True when the quote at position at is escaped: an odd run of backslashes stands before it.
 bool escaped(const char* p, std::size_t at) {
@@ -100,11 +102,10 @@ std::size_t ListCuts::scan(std::string_view text, std::size_t from) {
       for (int k = 0; k < 4; ++k) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
         const __m128i folded = _mm_or_si128(block, _mm_set1_epi8(0x20));
-        const __m128i marks = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
-                         _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))),
-            _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(',')),
-                         _mm_cmpeq_epi8(block, _mm_set1_epi8(':'))));
+        const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
+                                                        _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))),
+                                           _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(',')),
+                                                        _mm_cmpeq_epi8(block, _mm_set1_epi8(':'))));
         const auto bits = [](__m128i m) {
           return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
         };

@@ -31,6 +31,8 @@ Result<Phase> ParsePhase(std::string_view phaseAsStringParam) {
                           "), expected to be one of (" + names + ")")};
 }
 
-std::vector<std::string> phaseValuesAllowed() { return {"rampup", "test", "rampdown", "final"}; }
+std::vector<std::string> phaseValuesAllowed() {
+  return {"rampup", "test", "rampdown", "final"};
+}
 
 }  // namespace korvane::model

@@ -33,8 +33,7 @@ inline constexpr Phase PhaseRampdown{3};
 inline constexpr Phase PhaseFinal{4};
 
 // The phase names; index = value.
-inline constexpr std::array<std::string_view, 5> phases = {"Initial", "Rampup", "Test", "Rampdown",
-                                                           "Final"};
+inline constexpr std::array<std::string_view, 5> phases = {"Initial", "Rampup", "Test", "Rampdown", "Final"};
 
 // The phase named by the text, its first letter in either case ("test" or "Test"; not "TEST").
 // Otherwise phase 0 and "Could not parse phase string (<text>), expected to be one of (Initial,

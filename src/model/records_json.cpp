@@ -68,12 +68,13 @@ void readServerError(Reader& r, Value v, UpdateServerError& out) {
 }
 
 template <class Record, class Read>
-MaybeError decodeWith(const std::string& body, std::string_view typeName, Record& record,
-                      Read read) {
+MaybeError decodeWith(const std::string& body, std::string_view typeName, Record& record, Read read) {
   return json::decodeBuffer(body, typeName, [&](Reader& r, Value v) { read(r, v, record); });
 }
 
-void writePhase(Writer& w, Phase phase) { w.number(phase.value); }
+void writePhase(Writer& w, Phase phase) {
+  w.number(phase.value);
+}
 
 }  // namespace
 
@@ -83,38 +84,33 @@ void readDeployment(Reader& r, Value v, Deployment& out) {
         m.string("space_id", out.SpaceId) || m.string("space", out.Space) ||
         m.custom("backends", [&](Reader& rr, Value vv) { readBackend(rr, vv, out.Backends); }) ||
         m.string("cloud_backend", out.CloudBackend) || m.string("label", out.Label) ||
-        m.string("description", out.Description) ||
-        m.boolean("autotransition", out.AutoTransition) || m.string("status", out.Status) ||
-        m.int64("current_phase", out.CurrentPhase.value, kPhase) ||
+        m.string("description", out.Description) || m.boolean("autotransition", out.AutoTransition) ||
+        m.string("status", out.Status) || m.int64("current_phase", out.CurrentPhase.value, kPhase) ||
         m.stringList("routes", out.Routes) ||
         m.custom("group_A", [&](Reader& rr, Value vv) { readGroup(rr, vv, out.GroupA); }) ||
         m.custom("group_B", [&](Reader& rr, Value vv) { readGroup(rr, vv, out.GroupB); }) ||
         m.list("phases", out.Phases, "[]model.PhaseInfo", readPhaseInfo) ||
-        m.string("algorithm", out.Algorithm) ||
-        m.stringList("status_messages", out.StatusMessages);
+        m.string("algorithm", out.Algorithm) || m.stringList("status_messages", out.StatusMessages);
   });
 }
 
 void readDeploySummary(Reader& r, Value v, DeploySummary& out) {
   r.object(v, "model.DeploySummary", [&](Member& m) {
-    m.string("_id", out.Id) || m.string("label", out.Label) ||
-        m.string("description", out.Description) || m.string("status", out.Status) ||
-        m.string("org_id", out.OrgId) || m.string("org", out.Org) ||
+    m.string("_id", out.Id) || m.string("label", out.Label) || m.string("description", out.Description) ||
+        m.string("status", out.Status) || m.string("org_id", out.OrgId) || m.string("org", out.Org) ||
         m.string("space_id", out.SpaceId) || m.string("space", out.Space) ||
         m.custom("group_A", [&](Reader& rr, Value vv) { readGroupSummary(rr, vv, out.GroupA); }) ||
         m.custom("group_B", [&](Reader& rr, Value vv) { readGroupSummary(rr, vv, out.GroupB); }) ||
         m.list("phases", out.Phases, "[]model.PhaseSummary", readPhaseSummary) ||
         m.custom("backends", [&](Reader& rr, Value vv) { readBackend(rr, vv, out.Backends); }) ||
-        m.stringList("routes", out.Routes) ||
-        m.int64("current_phase", out.CurrentPhase.value, kPhase);
+        m.stringList("routes", out.Routes) || m.int64("current_phase", out.CurrentPhase.value, kPhase);
   });
 }
 
 void readDeploySummaryShown(Reader& r, Value v, DeploySummary& out) {
   const auto group = [](Reader& rr, Value vv, GroupSummary& g) {
-    rr.object(vv, "model.GroupSummary", [&](Member& m) {
-      m.string("label", g.Label) || m.int32("current_size", g.CurrentSize);
-    });
+    rr.object(vv, "model.GroupSummary",
+              [&](Member& m) { m.string("label", g.Label) || m.int32("current_size", g.CurrentSize); });
   };
   r.object(v, "model.DeploySummary", [&](Member& m) {
     m.string("_id", out.Id) || m.string("label", out.Label) || m.string("status", out.Status) ||
@@ -123,11 +119,9 @@ void readDeploySummaryShown(Reader& r, Value v, DeploySummary& out) {
         m.list("phases", out.Phases, "[]model.PhaseSummary", readPhaseSummary) ||
         m.custom("backends",
                  [&](Reader& rr, Value vv) {
-                   rr.object(vv, "model.Backend",
-                             [&](Member& b) { b.string("type", out.Backends.Type); });
+                   rr.object(vv, "model.Backend", [&](Member& b) { b.string("type", out.Backends.Type); });
                  }) ||
-        m.stringList("routes", out.Routes) ||
-        m.int64("current_phase", out.CurrentPhase.value, kPhase);
+        m.stringList("routes", out.Routes) || m.int64("current_phase", out.CurrentPhase.value, kPhase);
   });
 }
 

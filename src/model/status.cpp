@@ -39,6 +39,8 @@ bool HasStatus(const Deployment& deployment, std::string_view serviceStatus) {
   return asciiUpper(deployment.Status) == serviceStatus;
 }
 
-std::vector<std::string> statusValuesAllowed() { return {Statuses.begin(), Statuses.end()}; }
+std::vector<std::string> statusValuesAllowed() {
+  return {Statuses.begin(), Statuses.end()};
+}
 
 }  // namespace korvane::model

@@ -13,8 +13,8 @@ namespace korvane::model {
 struct Deployment;
 
 // The statuses users are shown as the values they may wait for, in this order.
-inline constexpr std::array<std::string_view, 6> Statuses = {
-    "in_progress", "paused", "completed", "rolling_back", "rolled_back", "failed"};
+inline constexpr std::array<std::string_view, 6> Statuses = {"in_progress",  "paused",      "completed",
+                                                             "rolling_back", "rolled_back", "failed"};
 
 // The deployment's status in user form: lower case, with "aborting" shown as "rolling back" and
 // "aborted" as "rolled back". Unknown statuses pass through lower-cased.

@@ -33,9 +33,9 @@ struct ListPart {
   static constexpr std::size_t kRoom = 5;  // the length of the stand-in, {"":0
 
   std::string buffer;
-  std::size_t length = 0;   // of the text
-  bool continued = false;   // the text starts at a separating comma
-  bool last = false;        // the text runs to the end of the body
+  std::size_t length = 0;  // of the text
+  bool continued = false;  // the text starts at a separating comma
+  bool last = false;       // the text runs to the end of the body
 };
 
 // Cuts the list answer into parts while it arrives (see list_cuts.h): a part ends at the last
@@ -78,8 +78,7 @@ class SummaryStream {
   // readDeploySummaryShown and readDeploySummaryId: the other members stay empty).
   enum class Reading { Whole, Shown, IdOnly };
 
-  explicit SummaryStream(Visit visit, std::size_t batchBytes = kBatchBytes,
-                         Reading reading = Reading::Whole);
+  explicit SummaryStream(Visit visit, std::size_t batchBytes = kBatchBytes, Reading reading = Reading::Whole);
 
   // The next bytes of the body, split anywhere: cut here and read at once.
   void feed(std::string_view bytes);
@@ -103,7 +102,7 @@ class SummaryStream {
 
   Visit visit_;
   void (*read_)(json::Reader&, json::Value, DeploySummary&);  // the reading asked for
-  ListSplitter splitter_;  // for the bytes given to feed
+  ListSplitter splitter_;                                     // for the bytes given to feed
   bool lastRead_ = false;
 
   MaybeError fault_;       // the body is malformed (or no object): nothing after it counts

@@ -4,9 +4,9 @@
 #include <map>
 #include <optional>
 
+#include "base/bool_text.h"
 #include "base/exit.h"
 #include "base/output.h"
-#include "base/bool_text.h"
 #include "base/quote.h"
 
 namespace korvane::options {
@@ -38,7 +38,6 @@ std::string valueTextOf(const Flag::Value& v) {
   }
   return {};
 }
-
 
 // Defining the same name twice is a mistake in the command's own code, not in the user's input.
 [[noreturn]] void programmingError(const std::string& setName, const std::string& message) {

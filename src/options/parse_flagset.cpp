@@ -38,7 +38,9 @@ class TimeLimitGuard {
   bool sent_ = false;
 };
 
-Result<std::vector<std::string>> failure(std::string text) { return {{}, Error(std::move(text))}; }
+Result<std::vector<std::string>> failure(std::string text) {
+  return {{}, Error(std::move(text))};
+}
 
 // The limit plus ten seconds, kept within the range of a duration.
 Duration plusTenSeconds(Duration wait) {
@@ -74,8 +76,9 @@ Result<std::vector<std::string>> parseFlagset(MultiCmd& cmd, FlagSetDescriptor& 
   }
   flagSet.StringVar("service-endpoint", endpoint.value, serviceEndpointHelp());
   cmd.serviceEndpoint = endpoint.value;
-  flagSet.DurationVar("timeout", newDuration("55s"),
-                      "The amount of time before command times out.  Can be specified using 's', 'm', or 'h'.");
+  flagSet.DurationVar(
+      "timeout", newDuration("55s"),
+      "The amount of time before command times out.  Can be specified using 's', 'm', or 'h'.");
   flagSet.Shorthand("to", "timeout");
   flagSet.BoolVar("print-defaults", false,
                   "print the default flag values and exit without executing the command");
@@ -83,15 +86,16 @@ Result<std::vector<std::string>> parseFlagset(MultiCmd& cmd, FlagSetDescriptor& 
 
   auto usage = cmd.getUsageForTrimmedCommand(flagSetDescriptor.name);
   if (usage.err) {
-    return failure(i18n::T(
-        "Error parsing command line, could not get usage for command {{.Name}}:  {{.Error}}\n",
-        {{"Name", flagSetDescriptor.name}, {"Error", *usage.err}}));
+    return failure(
+        i18n::T("Error parsing command line, could not get usage for command {{.Name}}:  {{.Error}}\n",
+                {{"Name", flagSetDescriptor.name}, {"Error", *usage.err}}));
   }
 
   const auto& args = cmd.args;
   if (args.size() < static_cast<size_t>(n) + 1) {
-    return failure(i18n::T("Error parsing command line, expected {{.Args}} arguments.\n\nUsage:\n\n{{.Usage}}\n",
-                           {{"Args", n}, {"Usage", usage.value}}));
+    return failure(
+        i18n::T("Error parsing command line, expected {{.Args}} arguments.\n\nUsage:\n\n{{.Usage}}\n",
+                {{"Args", n}, {"Usage", usage.value}}));
   }
   const std::vector<std::string> optionArgs(args.begin() + n + 1, args.end());
   if (MaybeError err = flagSet.Parse(optionArgs)) {
@@ -103,8 +107,9 @@ Result<std::vector<std::string>> parseFlagset(MultiCmd& cmd, FlagSetDescriptor& 
   handleDebugTrace(cmd, flagSet.GetBool("verbose"));
 
   if (!flagSet.Args().empty()) {
-    return failure(i18n::T("Error parsing command line, positional argument(s) unexpected.\n\nUsage:\n{{.Usage}}\n",
-                           {{"Usage", usage.value}}));
+    return failure(
+        i18n::T("Error parsing command line, positional argument(s) unexpected.\n\nUsage:\n{{.Usage}}\n",
+                {{"Usage", usage.value}}));
   }
 
   if (flagSet.GetBool("print-defaults")) {
@@ -128,13 +133,14 @@ Result<std::vector<std::string>> parseFlagset(MultiCmd& cmd, FlagSetDescriptor& 
   if (wait && !wait->valueText().empty()) {
     auto waitDuration = parseDuration(wait->valueText());
     if (waitDuration.err) {
-      return failure(i18n::T("Error trying to parse command line, could not parse wait '{{.Flag}}' as a duration "
-                             "(eg. 1s, 2m, 1.5h, 1h30m, etc..): {{.Err}}\n",
-                             {{"Flag", wait->valueText()}, {"Err", *waitDuration.err}}));
+      return failure(
+          i18n::T("Error trying to parse command line, could not parse wait '{{.Flag}}' as a duration "
+                  "(eg. 1s, 2m, 1.5h, 1h30m, etc..): {{.Err}}\n",
+                  {{"Flag", wait->valueText()}, {"Err", *waitDuration.err}}));
     }
     limit = plusTenSeconds(waitDuration.value);
-    cmd.traceLoggerPrintf("setting timeout = " + durationText(limit) + ", with wait = " +
-                          durationText(waitDuration.value) + "\n");
+    cmd.traceLoggerPrintf("setting timeout = " + durationText(limit) +
+                          ", with wait = " + durationText(waitDuration.value) + "\n");
   }
   timeLimit.send(limit);
 

@@ -12,9 +12,9 @@
 namespace korvane::options {
 
 struct FlagSetDescriptor {
-  std::string name;                    // the command word, also the option set's name
+  std::string name;                   // the command word, also the option set's name
   int numExpectedPositionalArgs = 0;  // exact number of positional arguments
-  FlagSet& flagSet;                    // the command's own options
+  FlagSet& flagSet;                   // the command's own options
 };
 
 // Returns the positional arguments, or an error (with an empty list) whose text the command body

@@ -24,9 +24,13 @@ std::string english(std::string_view id, const i18n::TemplateData& data) {
 
 }  // namespace
 
-void initStartupValues() { verboseDefault = GetDefaultDebugValue("CF_TRACE"); }
+void initStartupValues() {
+  verboseDefault = GetDefaultDebugValue("CF_TRACE");
+}
 
-bool getDebugFlagDefault() { return verboseDefault; }
+bool getDebugFlagDefault() {
+  return verboseDefault;
+}
 
 const std::string& serviceEndpointHelp() {
   static const std::string text =

@@ -71,9 +71,9 @@ void DeploySummaryRows::print(ui::UI& ui) const {
     ui.SayLines(lines);
     return;
   }
-  ui::Table table(ui, {i18n::T("label"), i18n::T("id"), i18n::T("status"), i18n::T("start group"),
-                       i18n::T("successor group"), i18n::T("phase"), i18n::T("time remaining"),
-                       i18n::T("routes")});
+  ui::Table table(
+      ui, {i18n::T("label"), i18n::T("id"), i18n::T("status"), i18n::T("start group"),
+           i18n::T("successor group"), i18n::T("phase"), i18n::T("time remaining"), i18n::T("routes")});
   std::array<std::string_view, kCells> cells;
   table.Reserve(rows_.size());
   for (const Row& row : rows_) {

@@ -19,10 +19,10 @@ void DumpDeployment2(const MultiCmd& cmd, const model::Deployment& deployment, I
   line("space:", ui::Printable(deployment.Space));
   line("routes:", ui::Printable(joinTexts(deployment.Routes, ",")));
   line("phase:", PhaseTypeLabel(deployment.CurrentPhase));
-  line("start group:", DeploymentGroupLabel(deployment.GroupA, deployment) + " " +
-                           SizeIndicator(deployment.GroupA));
-  line("successor group:", DeploymentGroupLabel(deployment.GroupB, deployment) + " " +
-                               SizeIndicator(deployment.GroupB));
+  line("start group:",
+       DeploymentGroupLabel(deployment.GroupA, deployment) + " " + SizeIndicator(deployment.GroupA));
+  line("successor group:",
+       DeploymentGroupLabel(deployment.GroupB, deployment) + " " + SizeIndicator(deployment.GroupB));
   line("algorithm:", deployment.Algorithm.empty() ? std::string(model::DefaultAlgorithm)
                                                   : ui::Printable(deployment.Algorithm));
   line("deployment id:", ui::Printable(deployment.Id));

@@ -22,7 +22,6 @@ namespace korvane {
 //   status:           ColoredDeploymentStatus
 //   status messages:  "<none>", or the label alone followed by one line per message as received
 // Service texts are made printable (ui::Printable); long values are neither cut nor wrapped.
-void DumpDeployment2(const MultiCmd& cmd, const model::Deployment& deployment,
-                     Instant now = Instant::now());
+void DumpDeployment2(const MultiCmd& cmd, const model::Deployment& deployment, Instant now = Instant::now());
 
 }  // namespace korvane

@@ -18,7 +18,9 @@ std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day) {
   return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
 }
 
-bool isLeap(std::int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool isLeap(std::int64_t year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 unsigned daysInMonth(std::int64_t year, unsigned month) {
   static constexpr unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -119,6 +121,8 @@ Duration sub(Instant later, Instant earlier) {
   return Duration(seconds * kNanosPerSecond + nanos);
 }
 
-Instant addSeconds(Instant at, std::int64_t seconds) { return {at.seconds + seconds, at.nanos}; }
+Instant addSeconds(Instant at, std::int64_t seconds) {
+  return {at.seconds + seconds, at.nanos};
+}
 
 }  // namespace korvane

@@ -26,9 +26,13 @@ std::string groupLabel(std::string_view label, const model::Backend& backends) {
   return text;
 }
 
-std::string sizeIndicator(std::int32_t size) { return "(" + std::to_string(size) + ")"; }
+std::string sizeIndicator(std::int32_t size) {
+  return "(" + std::to_string(size) + ")";
+}
 
-Duration seconds(std::int64_t count) { return std::chrono::seconds(count); }
+Duration seconds(std::int64_t count) {
+  return std::chrono::seconds(count);
+}
 
 }  // namespace
 
@@ -40,7 +44,9 @@ std::string DeploymentStatusText(const model::Deployment& deployment) {
   return ui::Printable(model::DeploymentStatus(deployment));
 }
 
-std::string DeploymentIdText(const model::Deployment& deployment) { return ui::Printable(deployment.Id); }
+std::string DeploymentIdText(const model::Deployment& deployment) {
+  return ui::Printable(deployment.Id);
+}
 
 std::string ColoredDeploySummaryStatus(const model::DeploySummary& summary) {
   return coloredStatus(summary.Status);
@@ -50,7 +56,9 @@ std::string BackendTypeLabel(const model::Backend& backend) {
   return ui::Printable(asciiLower(backend.Type));
 }
 
-std::string PhaseTypeLabel(model::Phase phase) { return asciiLower(phase.String()); }
+std::string PhaseTypeLabel(model::Phase phase) {
+  return asciiLower(phase.String());
+}
 
 std::string PhaseLabel(const model::DeploySummary& summary) {
   const std::string_view status = summary.Status;
@@ -64,12 +72,13 @@ std::string DeploymentGroupLabel(const model::Group& group, const model::Deploym
   return groupLabel(group.Label, deployment.Backends);
 }
 
-std::string DeploySummaryGroupLabel(const model::GroupSummary& group,
-                                    const model::DeploySummary& summary) {
+std::string DeploySummaryGroupLabel(const model::GroupSummary& group, const model::DeploySummary& summary) {
   return groupLabel(group.Label, summary.Backends);
 }
 
-std::string SizeIndicator(const model::Group& group) { return sizeIndicator(group.CurrentSize); }
+std::string SizeIndicator(const model::Group& group) {
+  return sizeIndicator(group.CurrentSize);
+}
 
 std::string SummarySizeIndicator(const model::GroupSummary& group) {
   return sizeIndicator(group.CurrentSize);

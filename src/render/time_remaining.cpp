@@ -54,8 +54,9 @@ Result<Duration> GetTimeRemaining(const model::DeploySummary& summary, Instant n
   if (current.err) return {{}, current.err};
   const auto start = parseRfc3339(current.value.StartTime);
   if (!start) {
-    return {{}, Error("start time of phase " + summary.CurrentPhase.String() + " is not a time: " +
-                      current.value.StartTime)};
+    return {{},
+            Error("start time of phase " + summary.CurrentPhase.String() +
+                  " is not a time: " + current.value.StartTime)};
   }
   const Instant plannedEnd = addSeconds(*start, current.value.DesiredDuration);
   return {sub(plannedEnd, now), std::nullopt};

@@ -32,8 +32,7 @@ Result<Duration> GetTimeRemaining(const model::DeploySummary& summary, Instant n
 // "complete" in SuccessColor; no remaining time (see GetTimeRemaining) -> "error"; remaining below
 // -3600 s -> "long past" in WarningColor; below -60 s -> "overdue"; below 0 -> "finishing"; else
 // FormatTimeRemaining of it. Exactly -3600 s is "overdue", exactly -60 s "finishing", 0 "0s".
-std::string GetTimeRemainingMessage2(const model::DeploySummary& summary,
-                                     Instant now = Instant::now());
+std::string GetTimeRemainingMessage2(const model::DeploySummary& summary, Instant now = Instant::now());
 
 // A duration option's value in whole seconds: first as a duration with units ("300s", "1.5h",
 // "1h30m", "-5s"; the fraction dropped toward zero, so "100ms" is 0 and "-1.5s" is -1), then as a

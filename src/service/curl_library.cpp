@@ -22,8 +22,8 @@ bool resolve(void* lib, const char* name, F& fn, std::string& missing) {
 
 std::optional<std::string> checkCurlVersion(unsigned versionNum, const char* versionText) {
   if (versionNum >= kCurlFloor) return std::nullopt;
-  return std::string("libcurl ") + (versionText != nullptr ? versionText : "?") +
-         " is too old: version " + kCurlFloorText + " or newer is needed";
+  return std::string("libcurl ") + (versionText != nullptr ? versionText : "?") + " is too old: version " +
+         kCurlFloorText + " or newer is needed";
 }
 
 CurlLibrary loadCurl(std::initializer_list<const char*> sonames) {
@@ -61,14 +61,14 @@ CurlLibrary loadCurl(std::initializer_list<const char*> sonames) {
   ok &= resolve(lib, "curl_url_cleanup", a.url_cleanup, missing);
   ok &= resolve(lib, "curl_url_strerror", a.url_strerror, missing);
   if (!ok) {
-    loaded.error = std::string(soname) + " lacks " + missing + ": libcurl " + kCurlFloorText +
-                   " or newer is needed";
+    loaded.error =
+        std::string(soname) + " lacks " + missing + ": libcurl " + kCurlFloorText + " or newer is needed";
     return loaded;
   }
   const curl_version_info_data* info = a.version_info(CURLVERSION_NOW);
   if (info == nullptr) {
-    loaded.error = std::string(soname) + " does not report its version: libcurl " +
-                   kCurlFloorText + " or newer is needed";
+    loaded.error = std::string(soname) + " does not report its version: libcurl " + kCurlFloorText +
+                   " or newer is needed";
     return loaded;
   }
   if (auto tooOld = checkCurlVersion(info->version_num, info->version)) {

@@ -17,8 +17,7 @@ bool isTokenChar(char c) {
 }
 
 constexpr std::array<std::string_view, 6> kHeaderBlacklist = {
-    "Content-Type", "Date", "Connection", "X-Client-Ip", "X-Global-Transaction-Id",
-    "X-Cf-Requestid"};
+    "Content-Type", "Date", "Connection", "X-Client-Ip", "X-Global-Transaction-Id", "X-Cf-Requestid"};
 
 }  // namespace
 
@@ -101,8 +100,7 @@ std::string getHeadersForCurl(const Request& request) {
 std::string renderMeaningfulHeaders(const HeaderMap& headers) {
   std::string out;
   for (const auto& [name, values] : headers.entries()) {
-    if (std::find(kHeaderBlacklist.begin(), kHeaderBlacklist.end(), name) !=
-        kHeaderBlacklist.end()) {
+    if (std::find(kHeaderBlacklist.begin(), kHeaderBlacklist.end(), name) != kHeaderBlacklist.end()) {
       continue;
     }
     if (!out.empty()) {

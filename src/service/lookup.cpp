@@ -9,8 +9,7 @@ namespace korvane::service {
 
 Result<model::Deployment> getDeploymentByLabelOrId(MultiCmd& cmd, std::string_view labelOrId) {
   Result<model::Deployment> result;
-  auto sent = doRequest(cmd, ActionGet, "/update/" + pathSegment(labelOrId) + "/",
-                        decodeInto(result.value));
+  auto sent = doRequest(cmd, ActionGet, "/update/" + pathSegment(labelOrId) + "/", decodeInto(result.value));
   result.err = std::move(sent.err);
   return result;
 }

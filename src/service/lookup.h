@@ -21,8 +21,7 @@ Result<std::vector<model::DeploySummary>> getDeploySummaries(MultiCmd& cmd);
 
 // The same read handing each summary to visit while the answer arrives (see SummaryStream). On
 // error, the caller drops what it was given.
-MaybeError readDeploySummaries(
-    MultiCmd& cmd, const model::SummaryStream::Visit& visit,
-    model::SummaryStream::Reading reading = model::SummaryStream::Reading::Whole);
+MaybeError readDeploySummaries(MultiCmd& cmd, const model::SummaryStream::Visit& visit,
+                               model::SummaryStream::Reading reading = model::SummaryStream::Reading::Whole);
 
 }  // namespace korvane::service

@@ -27,7 +27,7 @@ std::string hideAuthorization(std::string_view block) {
       out += "Authorization: ";
       out += kPrivateDataHidden;
       out += line.substr(line.size() >= 2 && line[line.size() - 2] == '\r' ? line.size() - 2
-                         : line.back() == '\n'                            ? line.size() - 1
+                         : line.back() == '\n'                             ? line.size() - 1
                                                                            : line.size());
     } else {
       out += line;
@@ -46,8 +46,8 @@ std::string requestDump(const Request& request) {
   const auto slash = rest.find('/');
   const std::string_view host = rest.substr(0, slash);
   const std::string_view target = slash == std::string_view::npos ? "/" : rest.substr(slash);
-  std::string out = request.Method + " " + std::string(target) + " HTTP/1.1\r\nHost: " +
-                    std::string(host) + "\r\n";
+  std::string out =
+      request.Method + " " + std::string(target) + " HTTP/1.1\r\nHost: " + std::string(host) + "\r\n";
   for (const auto& [name, values] : request.Header.entries()) {
     for (const auto& value : values) {
       out += name + ": " + value + "\r\n";
@@ -106,8 +106,8 @@ Result<HttpResponse> exchange(MultiCmd& cmd, Action action, std::string_view pat
   if (tracing) {
     shown = sanitize(request);
     const std::string dataPart = data ? "--data '" + *data + "'" : "";
-    cmd.debug("curl -s -L -X " + request.Method + " " + getHeadersForCurl(*shown) + " " + dataPart +
-              " " + request.Url);
+    cmd.debug("curl -s -L -X " + request.Method + " " + getHeadersForCurl(*shown) + " " + dataPart + " " +
+              request.Url);
   }
   RenderMessageWithTime(cmd, "REQUEST");
 
@@ -137,8 +137,8 @@ Result<HttpResponse> exchange(MultiCmd& cmd, Action action, std::string_view pat
     cmd.debugFromService(responseDump(sent));
   }
   if (sent.readError) {
-    return {HttpResponse{}, Error(i18n::T("Error reading response body: {{.Err}}",
-                                          {{"Err", visibleText(*sent.readError)}}))};
+    return {HttpResponse{},
+            Error(i18n::T("Error reading response body: {{.Err}}", {{"Err", visibleText(*sent.readError)}}))};
   }
 
   const HttpResponse& got = sent.response;
@@ -149,14 +149,14 @@ Result<HttpResponse> exchange(MultiCmd& cmd, Action action, std::string_view pat
     const MaybeError bad =
         isJsonNull(sent.body) ? MaybeError(Error("null")) : model::decodeJson(sent.body, errorRecord);
     if (bad) {
-      return {got, Error(i18n::T("Unexpected response using service endpoint ({{.EndPoint}}), error "
-                                 "code = {{.StatusCode}}, message = {{.Body}} (headers = "
-                                 "{{.Headers}})",
-                                 {{"EndPoint", cmd.serviceEndpoint},
-                                  {"StatusCode", got.StatusCode},
-                                  {"Body", visibleText(cutText(sent.body, kShownBodyBytes,
-                                                               sent.bodyLeftOut))},
-                                  {"Headers", visibleText(renderMeaningfulHeaders(got.Header))}}))};
+      return {got,
+              Error(i18n::T("Unexpected response using service endpoint ({{.EndPoint}}), error "
+                            "code = {{.StatusCode}}, message = {{.Body}} (headers = "
+                            "{{.Headers}})",
+                            {{"EndPoint", cmd.serviceEndpoint},
+                             {"StatusCode", got.StatusCode},
+                             {"Body", visibleText(cutText(sent.body, kShownBodyBytes, sent.bodyLeftOut))},
+                             {"Headers", visibleText(renderMeaningfulHeaders(got.Header))}}))};
     }
     std::string text = visibleText(errorRecord.Message);
     if (got.StatusCode == 401) {
@@ -187,8 +187,7 @@ Result<HttpResponse> exchange(MultiCmd& cmd, Action action, std::string_view pat
 }  // namespace
 
 Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view path,
-                               const ResponseDecoder& response,
-                               const std::optional<std::string>& data,
+                               const ResponseDecoder& response, const std::optional<std::string>& data,
                                std::size_t answerLimit) {
   return exchange(cmd, action, path, &response, nullptr, data, answerLimit);
 }

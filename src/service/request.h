@@ -52,7 +52,9 @@ std::optional<std::string> newRequestBody(const T* data) {
   }
   return model::encodeJson(*data);
 }
-inline std::optional<std::string> newRequestBody(std::nullptr_t) { return std::nullopt; }
+inline std::optional<std::string> newRequestBody(std::nullptr_t) {
+  return std::nullopt;
+}
 
 // Sends action on serviceEndpoint + "/v1" (+ "/" + space GUID when set) + path, with the headers
 // Accept, Authorization (the access token as is), Accept-Language (first two characters of the

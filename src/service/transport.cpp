@@ -20,9 +20,9 @@ struct Transfer {
   const RequestHeadersHook* onRequestHeaders = nullptr;
   bool requestShown = false;
   BodyLimits limits{0, 0};
-  bool bodyStarted = false;   // the limit of this response is chosen, its room reserved
+  bool bodyStarted = false;  // the limit of this response is chosen, its room reserved
   std::size_t maxBodyBytes = 0;
-  bool dropExcess = false;    // an error answer: what is past the limit is counted, not kept
+  bool dropExcess = false;  // an error answer: what is past the limit is counted, not kept
   std::size_t bodyLeftOut = 0;
   bool bodyTooLarge = false;
   const BodySink* sink = nullptr;  // where a success body goes instead of body
@@ -91,8 +91,7 @@ void startBody(Transfer* t) {
   t->bodyStarted = true;
   int status = 0;
   if (const auto space = t->statusLine.find(' '); space != std::string::npos) {
-    std::from_chars(t->statusLine.data() + space + 1, t->statusLine.data() + t->statusLine.size(),
-                    status);
+    std::from_chars(t->statusLine.data() + space + 1, t->statusLine.data() + t->statusLine.size(), status);
   }
   t->dropExcess = status >= 400;
   t->maxBodyBytes = t->dropExcess ? t->limits.error : t->limits.success;
@@ -102,8 +101,7 @@ void startBody(Transfer* t) {
   std::uint64_t length = 0;
   const auto declared = headerValue(*t, "content-length");
   if (!declared ||
-      std::from_chars(declared->data(), declared->data() + declared->size(), length).ec !=
-          std::errc{}) {
+      std::from_chars(declared->data(), declared->data() + declared->size(), length).ec != std::errc{}) {
     return;
   }
   if (length > t->maxBodyBytes && !t->dropExcess) {
@@ -199,7 +197,9 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(b, e - b + 1));
 }
 
-bool isHttps(std::string_view url) { return startsWithIgnoringCase(url, "https:"); }
+bool isHttps(std::string_view url) {
+  return startsWithIgnoringCase(url, "https:");
+}
 
 const char* envOrNull(const char* name) {
   const char* v = std::getenv(name);
@@ -226,8 +226,8 @@ std::optional<std::string> checkUrl(std::string_view url) {
   return std::nullopt;
 }
 
-TransportResult send(const Request& request, const RequestHeadersHook& onRequestHeaders,
-                     BodyLimits limits, const BodySink* sink) {
+TransportResult send(const Request& request, const RequestHeadersHook& onRequestHeaders, BodyLimits limits,
+                     const BodySink* sink) {
   TransportResult result;
   const std::string failurePrefix = operationWord(request.Method) + " \"" + request.Url + "\": ";
   const CurlLibrary& l = curl();
@@ -281,7 +281,7 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
   KORVANE_SET(CURLOPT_FOLLOWLOCATION, 1L);
   KORVANE_SET(CURLOPT_MAXREDIRS, 10L);
   KORVANE_SET(CURLOPT_UNRESTRICTED_AUTH, 0L);
-  KORVANE_SET(CURLOPT_PATH_AS_IS, 1L);  // the path goes out as built, never rewritten
+  KORVANE_SET(CURLOPT_PATH_AS_IS, 1L);       // the path goes out as built, never rewritten
   KORVANE_SET(CURLOPT_CONNECTTIMEOUT, 60L);  // TCP and TLS set-up together
   KORVANE_SET(CURLOPT_TIMEOUT, 0L);
   KORVANE_SET(CURLOPT_TCP_KEEPALIVE, 1L);
@@ -295,8 +295,7 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
   KORVANE_SET(CURLOPT_SSL_VERIFYPEER, 1L);
   KORVANE_SET(CURLOPT_SSL_VERIFYHOST, 2L);
   KORVANE_SET(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  const TrustStore trust =
-      findTrustStore("", envOrNull("SSL_CERT_FILE"), envOrNull("SSL_CERT_DIR"));
+  const TrustStore trust = findTrustStore("", envOrNull("SSL_CERT_FILE"), envOrNull("SSL_CERT_DIR"));
   if (trust.bundleFile || trust.folder) {
     KORVANE_SET(CURLOPT_CAINFO, trust.bundleFile ? trust.bundleFile->c_str() : nullptr);
     if (trust.folder) {
@@ -330,8 +329,8 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
   c.easy_cleanup(h);
   c.slist_free_all(headers);
   if (t.callbackFailed) {
-    result.transportError = operationWord(request.Method) + " \"" + lastUrl + "\": " +
-                            (t.callbackError.empty() ? "out of memory" : t.callbackError);
+    result.transportError = operationWord(request.Method) + " \"" + lastUrl +
+                            "\": " + (t.callbackError.empty() ? "out of memory" : t.callbackError);
     return result;
   }
 
@@ -360,18 +359,14 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
   }
 
   const bool haveResponse = t.headerBlockDone && code > 0;
-  const bool redirectPending =
-      code >= 300 && code < 400 && result.response.Header.Has("Location");
+  const bool redirectPending = code >= 300 && code < 400 && result.response.Header.Has("Location");
   if (rc != CURLE_OK && (!haveResponse || redirectPending || rc == CURLE_TOO_MANY_REDIRECTS)) {
     // The address named is the redirect's target, the one that was refused.
-    const bool leftHttps =
-        rc == CURLE_UNSUPPORTED_PROTOCOL && isHttps(request.Url) && !isHttps(lastUrl);
-    const std::string detail =
-        rc == CURLE_TOO_MANY_REDIRECTS ? "stopped after 10 redirects"
-        : leftHttps ? "refused to follow a redirect from HTTPS to plain HTTP"
-                    : (errbuf[0] != '\0' ? errbuf : c.easy_strerror(rc));
-    result.transportError =
-        operationWord(request.Method) + " \"" + lastUrl + "\": " + detail;
+    const bool leftHttps = rc == CURLE_UNSUPPORTED_PROTOCOL && isHttps(request.Url) && !isHttps(lastUrl);
+    const std::string detail = rc == CURLE_TOO_MANY_REDIRECTS ? "stopped after 10 redirects"
+                               : leftHttps ? "refused to follow a redirect from HTTPS to plain HTTP"
+                                           : (errbuf[0] != '\0' ? errbuf : c.easy_strerror(rc));
+    result.transportError = operationWord(request.Method) + " \"" + lastUrl + "\": " + detail;
     result.response = HttpResponse{};
     result.headerLines.clear();
     return result;
@@ -381,12 +376,12 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
   result.response.StatusCode = static_cast<int>(code);
   // "HTTP/1.1 404 Not Found" -> "404 Not Found"
   const auto space = t.statusLine.find(' ');
-  result.response.Status = space == std::string::npos ? std::to_string(code)
-                                                      : trimmed(t.statusLine.substr(space + 1));
+  result.response.Status =
+      space == std::string::npos ? std::to_string(code) : trimmed(t.statusLine.substr(space + 1));
   if (rc != CURLE_OK) {
-    result.readError = t.bodyTooLarge ? "response body larger than " +
-                                            std::to_string(t.maxBodyBytes) + " bytes"
-                                      : (errbuf[0] != '\0' ? errbuf : c.easy_strerror(rc));
+    result.readError = t.bodyTooLarge
+                           ? "response body larger than " + std::to_string(t.maxBodyBytes) + " bytes"
+                           : (errbuf[0] != '\0' ? errbuf : c.easy_strerror(rc));
   }
   result.body = std::move(t.body);
   result.bodyLeftOut = t.bodyLeftOut;

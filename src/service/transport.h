@@ -19,11 +19,11 @@
 namespace korvane::service {
 
 struct TransportResult {
-  HttpResponse response;                  // StatusCode 0 when no response arrived
-  std::string statusLine;                 // "HTTP/1.1 200 OK"
-  std::vector<std::string> headerLines;   // "Name: value" as received, line breaks removed
-  std::string body;                       // decoded; spare capacity for the JSON parser's padding
-  std::size_t bodyLeftOut = 0;            // bytes of an error answer past its limit, dropped
+  HttpResponse response;                      // StatusCode 0 when no response arrived
+  std::string statusLine;                     // "HTTP/1.1 200 OK"
+  std::vector<std::string> headerLines;       // "Name: value" as received, line breaks removed
+  std::string body;                           // decoded; spare capacity for the JSON parser's padding
+  std::size_t bodyLeftOut = 0;                // bytes of an error answer past its limit, dropped
   std::optional<std::string> transportError;  // the client's error: no usable response
   std::optional<std::string> readError;       // the response came but its body could not be read
 };
@@ -45,8 +45,8 @@ using BodySink = std::function<void(std::string_view bytes)>;
 // When onRequestHeaders is set it sees the request as sent (before any response is read). When
 // sink is set, a success body (status below 400) goes to it piece by piece and TransportResult's
 // body stays empty; its limit still holds, and an error body is kept as always.
-TransportResult send(const Request& request, const RequestHeadersHook& onRequestHeaders,
-                     BodyLimits limits, const BodySink* sink = nullptr);
+TransportResult send(const Request& request, const RequestHeadersHook& onRequestHeaders, BodyLimits limits,
+                     const BodySink* sink = nullptr);
 
 // None when the URL can be sent; otherwise the parse error, e.g.
 // parse "htp:/x": Bad scheme (the URL as given, then the reason).

@@ -63,7 +63,9 @@ int64_t buildNumberFromText(std::string_view text) {
   return value;
 }
 
-int64_t getBuildNumberAsInt() { return buildNumberFromText(KORVANE_BUILD_NUMBER); }
+int64_t getBuildNumberAsInt() {
+  return buildNumberFromText(KORVANE_BUILD_NUMBER);
+}
 
 host::PluginMetadata buildCatalogue() {
   host::PluginMetadata metadata;
@@ -87,9 +89,8 @@ host::PluginMetadata buildCatalogue() {
                   "Time can also be specified in this fashion: 30m for 30 minutes, 15h for 15 hours, 5.5h "
                   "for 5 hours and 30 minutes,",
                   "100s for 100 seconds.", "(If not specified, 300s will be used.)"})},
-          {"-test, -t TIME",
-           lines({"Specifies the duration, in seconds, of the test phase of SUCCESSOR.", kTimeSecondLine,
-                  "(If not specified, 900s will be used.)"})},
+          {"-test, -t TIME", lines({"Specifies the duration, in seconds, of the test phase of SUCCESSOR.",
+                                    kTimeSecondLine, "(If not specified, 900s will be used.)"})},
           {"-rampdown, -w TIME",
            lines({"Specifies the duration, in seconds, of the ramp-down phase of SUCCESSOR.", kTimeSecondLine,
                   "(If not specified, 300s will be used.)"})},
@@ -100,20 +101,22 @@ host::PluginMetadata buildCatalogue() {
            "phase."},
           {"-quiet, -q", "Only displays the newly created deployment's ID."},
           {"-algorithm, -a [rb|rorb]",
-           lines({"Specifies how the origin/destination apps or container groups are scaled during the rampup "
-                  "phase.",
-                  "Possible values are:",
-                  "rb:   red/black. You need the resources for 2*n instances. Since original version and new "
-                  "version run all instances at the same time.",
-                  "rorb: resource optimized red/black. You need the resources for n+1 instances. Whenever an "
-                  "instance of the new version is started, an instance of the original version is removed.",
-                  "(If not specified, rb will be used.)"})},
+           lines(
+               {"Specifies how the origin/destination apps or container groups are scaled during the rampup "
+                "phase.",
+                "Possible values are:",
+                "rb:   red/black. You need the resources for 2*n instances. Since original version and new "
+                "version run all instances at the same time.",
+                "rorb: resource optimized red/black. You need the resources for n+1 instances. Whenever an "
+                "instance of the new version is started, an instance of the original version is removed.",
+                "(If not specified, rb will be used.)"})},
       }));
-  commands.push_back(entry("advance",
-                           "Advances a deployment to the next phase.  It is not to be used when autotransition "
-                           "is turned on unless the --force option is used.",
-                           "  cf korvane-advance [<label|id>]",
-                           {{"-force, -f", "Forces advancement regardless of deployment state."}}));
+  commands.push_back(
+      entry("advance",
+            "Advances a deployment to the next phase.  It is not to be used when autotransition "
+            "is turned on unless the --force option is used.",
+            "  cf korvane-advance [<label|id>]",
+            {{"-force, -f", "Forces advancement regardless of deployment state."}}));
   commands.push_back(entry("rollback", "Stops a deployment and returns it to the initial state.",
                            "  cf korvane-rollback [<label|id>]"));
   commands.push_back(
@@ -155,7 +158,9 @@ host::PluginMetadata buildCatalogue() {
   return metadata;
 }
 
-host::PluginMetadata MultiCmd::GetMetadata() { return buildCatalogue(); }
+host::PluginMetadata MultiCmd::GetMetadata() {
+  return buildCatalogue();
+}
 
 Result<std::string> MultiCmd::getUsageForTrimmedCommand(std::string_view trimmedCommand) const {
   const std::string fullCommand = buildFullCommand(trimmedCommand);

@@ -85,9 +85,15 @@ void MultiCmd::Run(host::CliConnection& cliConnection, const std::vector<std::st
   if (!substitute) exitProcess(1);
 }
 
-std::string MultiCmd::HeaderColor(std::string_view message) const { return ui::HeaderColor(message); }
-std::string MultiCmd::SuccessColor(std::string_view message) const { return ui::SuccessColor(message); }
-std::string MultiCmd::FailureColor(std::string_view message) const { return ui::FailureColor(message); }
+std::string MultiCmd::HeaderColor(std::string_view message) const {
+  return ui::HeaderColor(message);
+}
+std::string MultiCmd::SuccessColor(std::string_view message) const {
+  return ui::SuccessColor(message);
+}
+std::string MultiCmd::FailureColor(std::string_view message) const {
+  return ui::FailureColor(message);
+}
 std::string MultiCmd::EntityNameColor(std::string_view message) const {
   return ui::EntityNameColor(message);
 }
@@ -98,13 +104,17 @@ void MultiCmd::debug(std::string_view data, const MaybeError& err) const {
   trace::write(entry);
 }
 
-void MultiCmd::debugBytes(std::string_view data, const MaybeError& err) const { debug(data, err); }
+void MultiCmd::debugBytes(std::string_view data, const MaybeError& err) const {
+  debug(data, err);
+}
 
 void MultiCmd::debugFromService(std::string_view data) const {
   trace::writeFromService(std::string(data) + "\n\n");
 }
 
-void MultiCmd::traceLoggerPrintf(std::string_view message) const { trace::write(message); }
+void MultiCmd::traceLoggerPrintf(std::string_view message) const {
+  trace::write(message);
+}
 
 std::string getTrimmedCommand(std::string_view fullCommand) {
   std::string result;

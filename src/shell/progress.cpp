@@ -17,9 +17,9 @@ MaybeError RenderCommandIndicator(const MultiCmd& cmd, std::string_view commandM
 }
 
 MaybeError RenderMessageWithTime(const MultiCmd& cmd, std::string_view commandMessage) {
-  cmd.traceLoggerPrintf(i18n::myT("{{.CommandMessage}}: [{{.Time}}]",
-                                  {{"CommandMessage", cmd.HeaderColor(commandMessage)},
-                                   {"Time", rfc3339LocalNow()}}));
+  cmd.traceLoggerPrintf(
+      i18n::myT("{{.CommandMessage}}: [{{.Time}}]",
+                {{"CommandMessage", cmd.HeaderColor(commandMessage)}, {"Time", rfc3339LocalNow()}}));
   return std::nullopt;
 }
 

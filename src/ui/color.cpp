@@ -42,16 +42,34 @@ bool colorEnabled() {
   return state == 1;
 }
 
-void setColorEnabledForTesting(bool enabled) { colorState.store(enabled ? 1 : 0, std::memory_order_release); }
+void setColorEnabledForTesting(bool enabled) {
+  colorState.store(enabled ? 1 : 0, std::memory_order_release);
+}
 
-void resetColorSwitchForTesting() { colorState.store(-1, std::memory_order_release); }
+void resetColorSwitchForTesting() {
+  colorState.store(-1, std::memory_order_release);
+}
 
-std::string HeaderColor(std::string_view text) { return colorize(text, "38"); }
-std::string TableContentHeaderColor(std::string_view text) { return colorize(text, "36"); }
-std::string EntityNameColor(std::string_view text) { return colorize(text, "36"); }
-std::string SuccessColor(std::string_view text) { return colorize(text, "32"); }
-std::string FailureColor(std::string_view text) { return colorize(text, "31"); }
-std::string CrashedColor(std::string_view text) { return colorize(text, "31"); }
-std::string WarningColor(std::string_view text) { return colorize(text, "35"); }
+std::string HeaderColor(std::string_view text) {
+  return colorize(text, "38");
+}
+std::string TableContentHeaderColor(std::string_view text) {
+  return colorize(text, "36");
+}
+std::string EntityNameColor(std::string_view text) {
+  return colorize(text, "36");
+}
+std::string SuccessColor(std::string_view text) {
+  return colorize(text, "32");
+}
+std::string FailureColor(std::string_view text) {
+  return colorize(text, "31");
+}
+std::string CrashedColor(std::string_view text) {
+  return colorize(text, "31");
+}
+std::string WarningColor(std::string_view text) {
+  return colorize(text, "35");
+}
 
 }  // namespace korvane::ui

@@ -4,6 +4,8 @@
 
 namespace korvane::ui {
 
-std::string Printable(std::string_view text) { return visibleText(text); }
+std::string Printable(std::string_view text) {
+  return visibleText(text);
+}
 
 }  // namespace korvane::ui

@@ -1,14 +1,16 @@
 // Tables aligned on the visible width of their cells.
 #include <algorithm>
 
-#include "ui/terminal.h"
 #include "base/ascii.h"
 #include "base/utf8.h"
+#include "ui/terminal.h"
 
 namespace korvane::ui {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Length of a colour sequence at the start of text, or 0: ESC "[", optionally one or two digits
 // followed optionally by ";" and one or two digits, then "m", "K" or "|".
@@ -64,9 +66,13 @@ void Table::Add(std::vector<std::string> row) {
   Add(std::span<const std::string_view>(cells));
 }
 
-void Table::Add(std::span<const std::string_view> row) { addRow(row, false, nullptr); }
+void Table::Add(std::span<const std::string_view> row) {
+  addRow(row, false, nullptr);
+}
 
-void Table::AddBorrowed(std::span<const std::string_view> row) { addRow(row, true, nullptr); }
+void Table::AddBorrowed(std::span<const std::string_view> row) {
+  addRow(row, true, nullptr);
+}
 
 void Table::AddBorrowed(std::span<const std::string_view> row, std::span<const std::uint32_t> widths) {
   addRow(row.first(std::min(row.size(), widths.size())), true, widths.data());
@@ -116,8 +122,8 @@ void Table::Print() {
     for (size_t k = first; k < end; ++k) {
       const size_t i = k - first;
       const Cell& cell = cells_[k];
-      const std::string_view text(
-          cell.borrowed != nullptr ? cell.borrowed : cellText_.data() + cell.offset, cell.length);
+      const std::string_view text(cell.borrowed != nullptr ? cell.borrowed : cellText_.data() + cell.offset,
+                                  cell.length);
       if (i == 0 && colored) {
         block.append("\x1b[1;36m");
         block.append(text);

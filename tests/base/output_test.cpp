@@ -47,9 +47,19 @@ TEST(Output, AFailedWriteEndsTheProcessWithStatusOneAndOneLine) {
       {"written, failing anyway", [] {}, 1, 1, "one\ntwo\n", ""},
       {"full device", stdoutToFullDevice, 0, 1, "", kFull},
       {"full device, failing anyway", stdoutToFullDevice, 1, 1, "", kFull},  // still one line
-      {"closed pipe, signal ignored", [] { ::signal(SIGPIPE, SIG_IGN); stdoutToClosedPipe(); }, 0, 1, "", ""},
+      {"closed pipe, signal ignored",
+       [] {
+         ::signal(SIGPIPE, SIG_IGN);
+         stdoutToClosedPipe();
+       },
+       0, 1, "", ""},
       // The usual end of `| head -1`: the signal ends the process, a failure status without a word.
-      {"closed pipe", [] { ::signal(SIGPIPE, SIG_DFL); stdoutToClosedPipe(); }, 0, 128 + SIGPIPE, "", ""},
+      {"closed pipe",
+       [] {
+         ::signal(SIGPIPE, SIG_DFL);
+         stdoutToClosedPipe();
+       },
+       0, 128 + SIGPIPE, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -58,8 +58,7 @@ TEST(HeldOutput, WritesNothingUntilReleasedAndNothingWhenDropped) {
     return 0;
   });
   EXPECT_EQ(released.status, 1);
-  EXPECT_EQ(released.out,
-            "REQUEST\nanswer \\x1b[2J\nafter the stop\nError umarshalling response body: x\n");
+  EXPECT_EQ(released.out, "REQUEST\nanswer \\x1b[2J\nafter the stop\nError umarshalling response body: x\n");
   EXPECT_EQ(released.err, "nothing written yet\n");
 
   // Dropped: nothing of it shows and the status stays the program's; the thread writes as usual again.

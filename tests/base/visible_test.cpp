@@ -13,13 +13,18 @@ TEST(VisibleText, EscapesControlsAndKeepsText) {
   } cases[] = {
       {"", ""},
       {"web-v1 tab\there", "web-v1 tab\there"},
-      {"caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80"},
+      {"caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80",
+       "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80"},
       {"\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
       {"a\nb\rc\x01\x1f\x7f", "a\\x0ab\\x0dc\\x01\\x1f\\x7f"},
-      {"\xC2\x9B" "31m \xC2\x85 \xC2\x9F \xC2\xA0", "\\u009b31m \\u0085 \\u009f \xC2\xA0"},  // C1 as UTF-8; NBSP kept
-      {"\x9B" "2J \xFF", "\\x9b2J \xFF"},  // a stray C1 byte is escaped, other stray bytes kept
-      {"\xE6\x97\x9B", "\xE6\x97\x9B"},     // a continuation byte inside a character is no control
-      {"back\\x1b", "back\\x1b"},           // already escaped text stays as it is
+      {"\xC2\x9B"
+       "31m \xC2\x85 \xC2\x9F \xC2\xA0",
+       "\\u009b31m \\u0085 \\u009f \xC2\xA0"},  // C1 as UTF-8; NBSP kept
+      {"\x9B"
+       "2J \xFF",
+       "\\x9b2J \xFF"},                  // a stray C1 byte is escaped, other stray bytes kept
+      {"\xE6\x97\x9B", "\xE6\x97\x9B"},  // a continuation byte inside a character is no control
+      {"back\\x1b", "back\\x1b"},        // already escaped text stays as it is
   };
   for (const auto& c : cases) {
     EXPECT_EQ(visibleText(c.text), c.shown) << c.text;

@@ -37,7 +37,7 @@ class FastClock final : public WaitClock {
     return cv.wait_until(lock, until, done);
   }
 
-  std::thread::id commandThread;                    // waits for the worker until the deadline
+  std::thread::id commandThread;                       // waits for the worker until the deadline
   std::atomic<std::chrono::microseconds> pollShift{};  // moves the worker's waits on the wall clock
 
  private:

@@ -79,8 +79,9 @@ TEST_F(OptionProcessing, UndefinedOptionShowsUsageOnStandardError) {
   auto result = run({"korvane-list", "-bogus"}, {kDerivedEndpoint});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "flag provided but not defined: -bogus\nUsage of list:\n" + kListDefaults);
-  EXPECT_EQ(result.out,
-            "Error parsing command line: flag provided but not defined: -bogus\n\nUsage:\n  cf korvane-list\n\n");
+  EXPECT_EQ(
+      result.out,
+      "Error parsing command line: flag provided but not defined: -bogus\n\nUsage:\n  cf korvane-list\n\n");
 }
 
 TEST_F(OptionProcessing, HelpRequestPrintsOnlyTheUsage) {
@@ -109,18 +110,20 @@ TEST_F(OptionProcessing, PositionalArgumentsComeFirst) {
 
   auto missing = run({"korvane-show"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.out, "Error parsing command line, expected 1 arguments.\n\nUsage:\n\n"
-                         "  cf korvane-show [<label|id>]\n\n" + std::string(6, ' ') +
-                             "label|id : Specify deployment label or id to be shown.\n" + std::string(17, ' ') +
-                             "If you need to look up the deployment ID or label,\n" + std::string(17, ' ') +
-                             "you can run the cf korvane-list --all command.\n\n\n");
+  EXPECT_EQ(missing.out,
+            "Error parsing command line, expected 1 arguments.\n\nUsage:\n\n"
+            "  cf korvane-show [<label|id>]\n\n" +
+                std::string(6, ' ') + "label|id : Specify deployment label or id to be shown.\n" +
+                std::string(17, ' ') + "If you need to look up the deployment ID or label,\n" +
+                std::string(17, ' ') + "you can run the cf korvane-list --all command.\n\n\n");
 }
 
 TEST_F(OptionProcessing, EmptyValuesAreReportedPerName) {
   auto test = run({"korvane-create", "a", "b", "-t", ""});
   EXPECT_EQ(test.status, 1);
   const std::string testUsage =
-      "The duration, in seconds, of the test phase of SUCCESSOR. Time can also be specified in this fashion: 30m "
+      "The duration, in seconds, of the test phase of SUCCESSOR. Time can also be specified in this fashion: "
+      "30m "
       "for 30 minutes, 15h for 15 hours, 5.5h for 5 hours and 30 minutes, 100s for 100 seconds.";
   EXPECT_EQ(test.out, "Missing value for argument -t: " + testUsage + " (shorthand)\n" +
                           "Missing value for argument -test: " + testUsage + "\n");
@@ -166,9 +169,10 @@ TEST_F(OptionProcessing, WaitDecidesTheTimeLimit) {
 
   auto bad = run({"korvane-check-phase", "web", "--wait", "soon"});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.out,
-            "Error trying to parse command line, could not parse wait 'soon' as a duration (eg. 1s, 2m, 1.5h, "
-            "1h30m, etc..): time: invalid duration \"soon\"\n\n\n");
+  EXPECT_EQ(
+      bad.out,
+      "Error trying to parse command line, could not parse wait 'soon' as a duration (eg. 1s, 2m, 1.5h, "
+      "1h30m, etc..): time: invalid duration \"soon\"\n\n\n");
 }
 
 TEST_F(OptionProcessing, VerboseOptionAgainstTheTraceVariable) {
@@ -179,7 +183,8 @@ TEST_F(OptionProcessing, VerboseOptionAgainstTheTraceVariable) {
   EXPECT_EQ(turnedOn.out.rfind(deprecation, 0), 0u) << turnedOn.out;
   EXPECT_NE(turnedOn.out.find(traced), std::string::npos);
 
-  auto turnedOff = run({"korvane-check-status", "web", "-w", "1s", "--verbose=false"}, {{"CF_TRACE", "true"}});
+  auto turnedOff =
+      run({"korvane-check-status", "web", "-w", "1s", "--verbose=false"}, {{"CF_TRACE", "true"}});
   EXPECT_EQ(turnedOff.out.rfind(deprecation, 0), 0u) << turnedOff.out;
   EXPECT_EQ(turnedOff.out.find(traced), std::string::npos);
 
@@ -191,7 +196,8 @@ TEST_F(OptionProcessing, VerboseOptionAgainstTheTraceVariable) {
 TEST_F(OptionProcessing, LocaleFromConfigurationAndItsWarning) {
   home.write("config.json", R"({"SpaceFields":{"Guid":"g","Name":"dev"},"Locale":"fr-FR"})");
   auto french = run({"korvane-show", "web"});
-  EXPECT_EQ(french.out.rfind("Exécution de la commande korvane-show in org example-org / space dev as alice...\n", 0),
+  EXPECT_EQ(french.out.rfind(
+                "Exécution de la commande korvane-show in org example-org / space dev as alice...\n", 0),
             0u)
       << french.out;
 

@@ -41,7 +41,8 @@ std::string createListShow(const std::string& plugin) {
   host.setPlugin(plugin);
   std::string transcript;
   for (const std::vector<std::string>& command :
-       {std::vector<std::string>{"korvane-create", "web-v1", "web-v2", "--label", "web", "--manual", "--test", "10m"},
+       {std::vector<std::string>{"korvane-create", "web-v1", "web-v2", "--label", "web", "--manual", "--test",
+                                 "10m"},
         std::vector<std::string>{"korvane-list"}, std::vector<std::string>{"korvane-show", "web"}}) {
     const ChildResult r = host.run(command);
     EXPECT_EQ(r.status, 0) << command[0] << "\n" << r.out << r.err;
@@ -56,7 +57,9 @@ TEST_F(Arm64Plugin, CreateListAndShowPrintWhatTheLinux64FilePrints) {
   EXPECT_EQ(createListShow(arm64_), linux64);
 }
 
-TEST_F(Arm64Plugin, ErrorsThrownOnWorkerThreadsAreCaught) { expectErrorsCaughtOnWorkerThreads(arm64_); }
+TEST_F(Arm64Plugin, ErrorsThrownOnWorkerThreadsAreCaught) {
+  expectErrorsCaughtOnWorkerThreads(arm64_);
+}
 
 }  // namespace
 }  // namespace korvane::testing

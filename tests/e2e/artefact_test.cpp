@@ -35,7 +35,9 @@ struct ReleaseFile {
 };
 
 // Test names show the file's name, not the record's bytes.
-void PrintTo(const ReleaseFile& file, std::ostream* os) { *os << file.name; }
+void PrintTo(const ReleaseFile& file, std::ostream* os) {
+  *os << file.name;
+}
 
 const std::set<std::string> kX86_64 = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2"};
 const std::set<std::string> kAarch64 = {"libc.so.6", "libm.so.6", "ld-linux-aarch64.so.1"};
@@ -121,8 +123,8 @@ TEST_F(Linux64Plugin, AnnouncesTheBuildsVersionAndRunsACommandAgainstThePackaged
   const std::regex parts(R"((\d+)\.(\d+)\.(\d+)\n)");
   std::smatch m;
   ASSERT_TRUE(std::regex_match(version, m, parts)) << version;
-  EXPECT_NE(metadata.out.find("\"Version\": {\n    \"Major\": " + m[1].str() + ",\n    \"Minor\": " + m[2].str() +
-                              ",\n    \"Build\": " + m[3].str() + "\n"),
+  EXPECT_NE(metadata.out.find("\"Version\": {\n    \"Major\": " + m[1].str() +
+                              ",\n    \"Minor\": " + m[2].str() + ",\n    \"Build\": " + m[3].str() + "\n"),
             std::string::npos)
       << version << metadata.out;
 
@@ -132,11 +134,14 @@ TEST_F(Linux64Plugin, AnnouncesTheBuildsVersionAndRunsACommandAgainstThePackaged
   host.setPlugin(plugin_);
   const ChildResult r = host.run({"korvane-service-info"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(afterFirstLine(r.out), "OK\n\nservice endpoint: " + sim.endpoint() + "\nserver version: 7.7.7\nUI endpoint: " +
-                                       sim.endpoint() + "/ui/\nbackends:\n   local\n");
+  EXPECT_EQ(afterFirstLine(r.out), "OK\n\nservice endpoint: " + sim.endpoint() +
+                                       "\nserver version: 7.7.7\nUI endpoint: " + sim.endpoint() +
+                                       "/ui/\nbackends:\n   local\n");
 }
 
-TEST_F(Linux64Plugin, ErrorsThrownOnWorkerThreadsAreCaught) { expectErrorsCaughtOnWorkerThreads(plugin_); }
+TEST_F(Linux64Plugin, ErrorsThrownOnWorkerThreadsAreCaught) {
+  expectErrorsCaughtOnWorkerThreads(plugin_);
+}
 
 // This test program is linked like the release files (static runtime, the unwinder's object lookup
 // supplied): a thrown exception must still find its handler, on the main thread and on another.

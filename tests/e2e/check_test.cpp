@@ -103,10 +103,11 @@ TEST(CheckE2e, PhaseReachedAfterTwoPolls) {
   const std::string id = createDirectly(sim, body("180", "3600", "3600", true));
   const ChildResult r = host.run({"korvane-check-phase", "web", "-p", "test", "-w", "45s"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(anySeconds(r.out), indicator("check-phase") + waiting("45s", id, "Rampup", "Test") +
-                       "Refreshed deployment after Ns: current phase = Rampup, phase to wait for = Test\n"
-                       "Refreshed deployment after Ns: current phase = Test, phase to wait for = Test\n"
-                       "Reached expected phase (Test) for deployment (web)\n");
+  EXPECT_EQ(anySeconds(r.out),
+            indicator("check-phase") + waiting("45s", id, "Rampup", "Test") +
+                "Refreshed deployment after Ns: current phase = Rampup, phase to wait for = Test\n"
+                "Refreshed deployment after Ns: current phase = Test, phase to wait for = Test\n"
+                "Reached expected phase (Test) for deployment (web)\n");
   EXPECT_EQ(takeServed(sim).size(), 3u);
 }
 
@@ -117,10 +118,11 @@ TEST(CheckE2e, PhaseJumpedPastTimesOut) {
   const std::string id = createDirectly(sim, body("60", "12", "36000", true));
   const ChildResult r = host.run({"korvane-check-phase", "web", "-p", "test", "-w", "15s"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(anySeconds(r.out), indicator("check-phase") + waiting("15s", id, "Rampup", "Test") +
-                       "Refreshed deployment after Ns: current phase = Rampdown, phase to wait for = Test\n"
-                       "Error waiting for deployment (" +
-                       id + ") in phase (Rampup) to reach phase (Test), timeout of 15s reached\n\n");
+  EXPECT_EQ(anySeconds(r.out),
+            indicator("check-phase") + waiting("15s", id, "Rampup", "Test") +
+                "Refreshed deployment after Ns: current phase = Rampdown, phase to wait for = Test\n"
+                "Error waiting for deployment (" +
+                id + ") in phase (Rampup) to reach phase (Test), timeout of 15s reached\n\n");
 }
 
 TEST(CheckE2e, PollLosesTheConnection) {
@@ -144,11 +146,12 @@ TEST(CheckE2e, StatusRolledBackAfterAPoll) {
   ASSERT_EQ(sim.request("PUT", kUpdates + id + "/action/abort/", R"({"from_phase":0})").status, 200);
   const ChildResult r = host.run({"korvane-check-status", "web", "-s", "rolled_back", "-w", "30s"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(anySeconds(r.out), indicator("check-status") +
-                       "rolling back\n"
-                       "Refreshed deployment after Ns: current status = rolled back, status to wait for = "
-                       "rolled_back\n\n"
-                       "Reached expected status (rolled back) for deployment (web)\n");
+  EXPECT_EQ(anySeconds(r.out),
+            indicator("check-status") +
+                "rolling back\n"
+                "Refreshed deployment after Ns: current status = rolled back, status to wait for = "
+                "rolled_back\n\n"
+                "Reached expected status (rolled back) for deployment (web)\n");
 }
 
 TEST(CheckE2e, StatusTimesOut) {
@@ -158,13 +161,13 @@ TEST(CheckE2e, StatusTimesOut) {
   // The poll at 10 s has 8 s to come back before the wait ends; the next poll would be at 20 s.
   const ChildResult r = host.run({"korvane-check-status", "web", "-s", "completed", "-w", "18s"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(anySeconds(r.out), indicator("check-status") +
-                       "in_progress\n"
-                       "Refreshed deployment after Ns: current status = in_progress, status to wait for = "
-                       "completed\n\n"
-                       "Error waiting for deployment (" +
-                       id +
-                       ") in status (in_progress) to reach status (completed), timeout of 18s reached\n\n");
+  EXPECT_EQ(anySeconds(r.out),
+            indicator("check-status") +
+                "in_progress\n"
+                "Refreshed deployment after Ns: current status = in_progress, status to wait for = "
+                "completed\n\n"
+                "Error waiting for deployment (" +
+                id + ") in status (in_progress) to reach status (completed), timeout of 18s reached\n\n");
 }
 
 }  // namespace

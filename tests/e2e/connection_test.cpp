@@ -31,7 +31,8 @@ class Authority {
   Authority() {
     openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
              dir_.file("ca.key"), "-out", caFile(), "-days", "2", "-subj", "/CN=Korvane Connection Test CA",
-             "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
+             "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+             "keyUsage=critical,keyCertSign,cRLSign"});
   }
   std::string caFile() const { return dir_.file("ca.pem"); }
 
@@ -65,7 +66,8 @@ TEST(ConnectionE2e, ACertificateIssuedForAnotherNameIsRefused) {
     bool accepted;
   };
   const Case cases[] = {
-      {"issued for the address the plug-in connects to", authority.serverFor("loopback", "IP:127.0.0.1"), true},
+      {"issued for the address the plug-in connects to", authority.serverFor("loopback", "IP:127.0.0.1"),
+       true},
       {"issued for another name by the same authority",
        authority.serverFor("other", "DNS:korvane.other.test"), false},
   };

@@ -22,7 +22,8 @@ std::string serviceAddress(const std::vector<std::string>& args, const std::vect
   for (std::size_t i = 0; i < args.size(); ++i) {
     for (const char* form : {"-service-endpoint", "--service-endpoint"}) {
       if (args[i] == form && i + 1 < args.size()) option = args[i + 1];
-      if (args[i].rfind(std::string(form) + "=", 0) == 0) option = args[i].substr(std::string(form).size() + 1);
+      if (args[i].rfind(std::string(form) + "=", 0) == 0)
+        option = args[i].substr(std::string(form).size() + 1);
     }
   }
   return option.empty() ? address : option;
@@ -30,10 +31,16 @@ std::string serviceAddress(const std::vector<std::string>& args, const std::vect
 
 }  // namespace
 
-std::string pluginPath() { return KORVANE_BINARY_DIR "/src/app/korvane"; }
-std::string cfhostPath() { return KORVANE_BINARY_DIR "/tools/cfhost/cfhost"; }
+std::string pluginPath() {
+  return KORVANE_BINARY_DIR "/src/app/korvane";
+}
+std::string cfhostPath() {
+  return KORVANE_BINARY_DIR "/tools/cfhost/cfhost";
+}
 
-PluginHost::PluginHost(const SimProcess& sim) : sim_(sim) { writeConfig(); }
+PluginHost::PluginHost(const SimProcess& sim) : sim_(sim) {
+  writeConfig();
+}
 
 void PluginHost::setLocale(const std::string& locale) {
   locale_ = locale;
@@ -51,8 +58,8 @@ void PluginHost::writeConfig() const {
   writeCfConfig(home_.path(), login);
 }
 
-ChildResult PluginHost::run(const std::vector<std::string>& commandAndArgs, const std::vector<std::string>& env,
-                            const std::string& input) const {
+ChildResult PluginHost::run(const std::vector<std::string>& commandAndArgs,
+                            const std::vector<std::string>& env, const std::string& input) const {
   std::vector<std::string> argv = {cfhostPath(), "run", plugin_};
   if (!stdout_.empty()) argv.insert(argv.begin(), {"/bin/sh", "-c", R"(exec "$@" >"$0")", stdout_});
   argv.insert(argv.end(), commandAndArgs.begin(), commandAndArgs.end());

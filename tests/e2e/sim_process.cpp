@@ -38,8 +38,15 @@ std::string afterPrefix(const std::string& line, const std::string& prefix) {
 SimProcess::SimProcess(std::vector<std::string> extraArgs, std::string program) {
   if (program.empty()) program = kSimPath;
   // The service expects the token of the plug-in's login (the JWT after "bearer ").
-  std::vector<std::string> args = {program, "--port", "0", "--cert-dir", dir_.file("certs"), "--journal",
-                                   dir_.file("journal"), "--token", std::string(kAccessToken).substr(7)};
+  std::vector<std::string> args = {program,
+                                   "--port",
+                                   "0",
+                                   "--cert-dir",
+                                   dir_.file("certs"),
+                                   "--journal",
+                                   dir_.file("journal"),
+                                   "--token",
+                                   std::string(kAccessToken).substr(7)};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());

@@ -12,7 +12,9 @@ namespace {
 
 // The same text as JSON escapes (how a service's record carries it), raw, and as the user sees it.
 const std::string kJsonText = R"(nope \u001b]0;pwned\u0007\u001b[2J \u009b1m)";
-const std::string kRawText = "nope \x1b]0;pwned\x07\x1b[2J \xC2\x9B" "1m";
+const std::string kRawText =
+    "nope \x1b]0;pwned\x07\x1b[2J \xC2\x9B"
+    "1m";
 const std::string kShown = "nope \\x1b]0;pwned\\x07\\x1b[2J \\u009b1m";
 
 const std::string kWeb = createBody("0", "0", "0",
@@ -22,7 +24,8 @@ const std::string kWeb = createBody("0", "0", "0",
 // A service that answers the requests matching pathPattern with status and body.
 std::vector<std::string> answering(int status, const std::string& body, const std::string& pathPattern,
                                    int skip = 0) {
-  return {"--fault", "answer=" + std::to_string(status) + ":" + body, "--fault-path", pathPattern,
+  return {"--fault",      "answer=" + std::to_string(status) + ":" + body,
+          "--fault-path", pathPattern,
           "--fault-skip", std::to_string(skip)};
 }
 

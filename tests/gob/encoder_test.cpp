@@ -22,7 +22,8 @@ TypePtr requestType() {
 TEST(GobEncoder, ReproducesTheReferenceBytesOfACall) {
   Encoder encoder;
   std::string out;
-  ASSERT_FALSE(encoder.encode(requestType(), Value::ofStruct({Value::ofString("CliRpcCmd.Username"), Value::ofUint(0)}), out));
+  ASSERT_FALSE(encoder.encode(
+      requestType(), Value::ofStruct({Value::ofString("CliRpcCmd.Username"), Value::ofUint(0)}), out));
   ASSERT_FALSE(encoder.encode(stringType(), Value::ofString(""), out));
   EXPECT_EQ(out, testing::fixtureBytes("03-username.c2s.bin"));
 }
@@ -31,9 +32,12 @@ TEST(GobEncoder, SecondCallOnAStreamSendsNoDefinitionsAndCountsSeq) {
   Encoder encoder;
   std::string first;
   std::string second;
-  ASSERT_FALSE(encoder.encode(requestType(), Value::ofStruct({Value::ofString("CliRpcCmd.Username"), Value::ofUint(0)}), first));
+  ASSERT_FALSE(encoder.encode(
+      requestType(), Value::ofStruct({Value::ofString("CliRpcCmd.Username"), Value::ofUint(0)}), first));
   ASSERT_FALSE(encoder.encode(stringType(), Value::ofString(""), first));
-  ASSERT_FALSE(encoder.encode(requestType(), Value::ofStruct({Value::ofString("CliRpcCmd.GetCurrentOrg"), Value::ofUint(1)}), second));
+  ASSERT_FALSE(encoder.encode(requestType(),
+                              Value::ofStruct({Value::ofString("CliRpcCmd.GetCurrentOrg"), Value::ofUint(1)}),
+                              second));
   ASSERT_FALSE(encoder.encode(stringType(), Value::ofString(""), second));
   // The two calls of one connection, as Go's client wrote them.
   EXPECT_EQ(first + second, testing::fixtureBytes("14-two-calls-one-connection.c2s.bin"));
@@ -46,7 +50,10 @@ TEST(GobEncoder, TopLevelValuesThatAreNotStructsAreSentEvenWhenZero) {
     std::string bytes;
   } cases[] = {
       {stringType(), Value::ofString(""), std::string("\x03\x0c\x00\x00", 4)},
-      {stringType(), Value::ofString("alice"), std::string("\x08\x0c\x00\x05" "alice", 9)},
+      {stringType(), Value::ofString("alice"),
+       std::string("\x08\x0c\x00\x05"
+                   "alice",
+                   9)},
       {boolType(), Value::ofBool(true), std::string("\x03\x02\x00\x01", 4)},
       {boolType(), Value::ofBool(false), std::string("\x03\x02\x00\x00", 4)},
   };
@@ -60,39 +67,50 @@ TEST(GobEncoder, TopLevelValuesThatAreNotStructsAreSentEvenWhenZero) {
   Encoder encoder;
   std::string out;
   ASSERT_FALSE(encoder.encode(makeSlice("", stringType()), Value::ofSlice({Value::ofString("apps")}), out));
-  EXPECT_EQ(out, std::string("\x0c\xff\x81\x02\x01\x02\xff\x82\x00\x01\x0c\x00\x00" "\x09\xff\x82\x00\x01\x04" "apps", 23));
+  EXPECT_EQ(out, std::string("\x0c\xff\x81\x02\x01\x02\xff\x82\x00\x01\x0c\x00\x00"
+                             "\x09\xff\x82\x00\x01\x04"
+                             "apps",
+                             23));
 }
 
 // A record using every kind the encoder writes; decoded again by our decoder.
 TEST(GobEncoder, EveryKindRoundTripsAndZeroFieldsAreLeftOut) {
   auto inner = makeStruct("Inner", {{"Flag", boolType()}, {"Count", intType()}});
-  auto record = makeStruct(
-      "Record", {{"Text", stringType()},
-                 {"Signed", intType()},
-                 {"Unsigned", uintType()},
-                 {"Ratio", floatType()},
-                 {"Pair", complexType()},
-                 {"Raw", bytesType()},
-                 {"Inner", inner},
-                 {"Empty", inner},
-                 {"List", makeSlice("[]int", intType())},
-                 {"Fixed", makeArray("[2]string", stringType(), 2)},
-                 {"ByNumber", makeMap("map[int]string", intType(), stringType())},
-                 {"Nil", makeMap("map[string]string", stringType(), stringType())},
-                 {"NotNil", makeMap("map[string]string", stringType(), stringType())},
-                 {"Zero", intType()}});
+  auto record = makeStruct("Record", {{"Text", stringType()},
+                                      {"Signed", intType()},
+                                      {"Unsigned", uintType()},
+                                      {"Ratio", floatType()},
+                                      {"Pair", complexType()},
+                                      {"Raw", bytesType()},
+                                      {"Inner", inner},
+                                      {"Empty", inner},
+                                      {"List", makeSlice("[]int", intType())},
+                                      {"Fixed", makeArray("[2]string", stringType(), 2)},
+                                      {"ByNumber", makeMap("map[int]string", intType(), stringType())},
+                                      {"Nil", makeMap("map[string]string", stringType(), stringType())},
+                                      {"NotNil", makeMap("map[string]string", stringType(), stringType())},
+                                      {"Zero", intType()}});
   Value pair;
   pair.kind = Kind::Complex;
   pair.real = 1.5;
   pair.imaginary = -2;
   Value value = Value::ofStruct({
-      Value::ofString("é→"), Value::ofInt(-7), Value::ofUint(1u << 20), Value::ofFloat(0.25), pair,
+      Value::ofString("é→"),
+      Value::ofInt(-7),
+      Value::ofUint(1u << 20),
+      Value::ofFloat(0.25),
+      pair,
       Value::ofBytes(std::string("\0\xff", 2)),
       Value::ofStruct({Value::ofBool(true), Value::ofInt(3)}),
       Value::ofStruct({Value::ofBool(false), Value::ofInt(0)}),
       Value::ofSlice({Value::ofInt(0), Value::ofInt(-1)}),
-      [] { Value a = Value::ofSlice({Value::ofString("x"), Value::ofString("")}); a.kind = Kind::Array; return a; }(),
-      Value::ofMap({{Value::ofInt(9), Value::ofString("nine")}, {Value::ofInt(-3), Value::ofString("minus three")}}),
+      [] {
+        Value a = Value::ofSlice({Value::ofString("x"), Value::ofString("")});
+        a.kind = Kind::Array;
+        return a;
+      }(),
+      Value::ofMap(
+          {{Value::ofInt(9), Value::ofString("nine")}, {Value::ofInt(-3), Value::ofString("minus three")}}),
       Value::nilMap(),
       Value::ofMap({}),
       Value::ofInt(0),

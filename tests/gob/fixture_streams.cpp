@@ -22,13 +22,15 @@ std::vector<std::string> fixtureScenarios() {
   std::error_code error;
   std::filesystem::directory_iterator it(fixturePath(""), error);
   if (error) {
-    std::fprintf(stderr, "host transcripts missing: %s: %s\n", fixturePath("").c_str(), error.message().c_str());
+    std::fprintf(stderr, "host transcripts missing: %s: %s\n", fixturePath("").c_str(),
+                 error.message().c_str());
     return names;
   }
   for (const auto& entry : it) {
     const std::string name = entry.path().filename().string();
     const std::string suffix = ".json";
-    if (name.size() > suffix.size() && name.ends_with(suffix)) names.push_back(name.substr(0, name.size() - suffix.size()));
+    if (name.size() > suffix.size() && name.ends_with(suffix))
+      names.push_back(name.substr(0, name.size() - suffix.size()));
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -41,8 +41,10 @@ void expectMatches(const Value* actual, const json& expected, const std::string&
   switch (actual->kind) {
     case Kind::Struct:
       ASSERT_TRUE(expected.is_object()) << path;
-      for (const auto& name : actual->names) EXPECT_TRUE(expected.contains(name)) << path << " has no field " << name;
-      for (const auto& [key, member] : expected.items()) expectMatches(actual->field(key), member, path + "." + key);
+      for (const auto& name : actual->names)
+        EXPECT_TRUE(expected.contains(name)) << path << " has no field " << name;
+      for (const auto& [key, member] : expected.items())
+        expectMatches(actual->field(key), member, path + "." + key);
       break;
     case Kind::Map:
       ASSERT_TRUE(expected.is_object()) << path;
@@ -56,13 +58,23 @@ void expectMatches(const Value* actual, const json& expected, const std::string&
     case Kind::Slice:
       ASSERT_TRUE(expected.is_array()) << path;
       ASSERT_EQ(actual->items.size(), expected.size()) << path;
-      for (size_t i = 0; i < expected.size(); ++i) expectMatches(&actual->items[i], expected[i], path + "[" + std::to_string(i) + "]");
+      for (size_t i = 0; i < expected.size(); ++i)
+        expectMatches(&actual->items[i], expected[i], path + "[" + std::to_string(i) + "]");
       break;
-    case Kind::String: EXPECT_EQ(actual->text, expected.get<std::string>()) << path; break;
-    case Kind::Int: EXPECT_EQ(actual->integer, expected.get<int64_t>()) << path; break;
-    case Kind::Uint: EXPECT_EQ(actual->unsignedInt, expected.get<uint64_t>()) << path; break;
-    case Kind::Bool: EXPECT_EQ(actual->boolean, expected.get<bool>()) << path; break;
-    default: ADD_FAILURE() << path << ": unexpected kind " << kindName(actual->kind);
+    case Kind::String:
+      EXPECT_EQ(actual->text, expected.get<std::string>()) << path;
+      break;
+    case Kind::Int:
+      EXPECT_EQ(actual->integer, expected.get<int64_t>()) << path;
+      break;
+    case Kind::Uint:
+      EXPECT_EQ(actual->unsignedInt, expected.get<uint64_t>()) << path;
+      break;
+    case Kind::Bool:
+      EXPECT_EQ(actual->boolean, expected.get<bool>()) << path;
+      break;
+    default:
+      ADD_FAILURE() << path << ": unexpected kind " << kindName(actual->kind);
   }
 }
 
@@ -102,11 +114,14 @@ TEST_P(FixtureDecode, BothDirectionsDecodeToGosValues) {
 INSTANTIATE_TEST_SUITE_P(AllTranscripts, FixtureDecode, ::testing::ValuesIn(testing::fixtureScenarios()),
                          [](const auto& p) {
                            std::string id = p.param;
-                           for (char& c : id) if (c == '-') c = '_';
+                           for (char& c : id)
+                             if (c == '-') c = '_';
                            return id;
                          });
 
-TEST(FixtureDecode, AllFifteenTranscriptsArePresent) { EXPECT_EQ(testing::fixtureScenarios().size(), 15u); }
+TEST(FixtureDecode, AllFifteenTranscriptsArePresent) {
+  EXPECT_EQ(testing::fixtureScenarios().size(), 15u);
+}
 
 // Definitions may arrive in any order before the value that needs them: the same definitions sent
 // innermost first decode to the same value.

@@ -40,12 +40,24 @@ void uncounted(void* p) noexcept {
 
 }  // namespace
 
-void* operator new(size_t size) { return counted(size); }
-void* operator new[](size_t size) { return counted(size); }
-void operator delete(void* p) noexcept { uncounted(p); }
-void operator delete[](void* p) noexcept { uncounted(p); }
-void operator delete(void* p, size_t) noexcept { uncounted(p); }
-void operator delete[](void* p, size_t) noexcept { uncounted(p); }
+void* operator new(size_t size) {
+  return counted(size);
+}
+void* operator new[](size_t size) {
+  return counted(size);
+}
+void operator delete(void* p) noexcept {
+  uncounted(p);
+}
+void operator delete[](void* p) noexcept {
+  uncounted(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  uncounted(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+  uncounted(p);
+}
 
 namespace korvane::gob {
 namespace {
@@ -133,27 +145,31 @@ TEST(GobHostileReply, FourMegabytesFailFastInLittleMemory) {
     std::string bytes;
     const char* error;
   } cases[] = {
-      {"one message of 4 MB", [] {
+      {"one message of 4 MB",
+       [] {
          std::string out;
          appendMessage(out, sliceDefinition(65, 2));
-         appendMessage(out, intText(65) + uintText(0) + uintText(kReplyBytes - 16) + std::string(kReplyBytes - 16, '\x02'));
+         appendMessage(out, intText(65) + uintText(0) + uintText(kReplyBytes - 16) +
+                                std::string(kReplyBytes - 16, '\x02'));
          return out;
        }(),
        "bytes exceeds the limit of 1048576"},
       {"a million one-byte integers per message",
-       reply({sliceDefinition(65, 2)}, padded(intText(65) + uintText(0) + uintText(kMessageBytes - 8), '\x02')),
+       reply({sliceDefinition(65, 2)},
+             padded(intText(65) + uintText(0) + uintText(kMessageBytes - 8), '\x02')),
        "more than 131072 values"},
       {"slices nested 200 deep, each claiming 100000 elements",
        reply({sliceDefinition(65, 65)}, padded(nested, '\0')), "nested deeper than 100 levels"},
       {"structs repeating the longest field name allowed, one more than the value cap holds",
-       reply({structDefinition(std::string(128, 'f')), sliceDefinition(66, 65)}, [] {
-         std::string value = intText(66) + uintText(0) + uintText(65536);
-         for (int i = 0; i < 65536; ++i) value += uintText(1) + intText(1) + uintText(0);
-         return value;
-       }()),
+       reply({structDefinition(std::string(128, 'f')), sliceDefinition(66, 65)},
+             [] {
+               std::string value = intText(66) + uintText(0) + uintText(65536);
+               for (int i = 0; i < 65536; ++i) value += uintText(1) + intText(1) + uintText(0);
+               return value;
+             }()),
        "more than 131072 values"},
-      {"a field name longer than allowed",
-       reply({}, structDefinition(std::string(100000, 'f'))), "name of 100000 bytes"},
+      {"a field name longer than allowed", reply({}, structDefinition(std::string(100000, 'f'))),
+       "name of 100000 bytes"},
   };
   for (const auto& c : cases) {
     ASSERT_GE(c.bytes.size(), kReplyBytes - kMessageBytes) << c.what;

@@ -27,9 +27,18 @@ TEST(GobWire, IntegersUseTheReferenceEncoding) {
     const char* bytes;
   };
   const Case cases[] = {
-      {0, false, "00"},       {127, false, "7f"},      {128, false, "ff 80"},    {256, false, "fe 01 00"},
-      {1452, false, "fe 05 ac"}, {0, true, "00"},      {1, true, "02"},          {-1, true, "01"},
-      {65, true, "ff 82"},    {-65, true, "ff 81"},    {66, true, "ff 84"},      {1000, true, "fe 07 d0"},
+      {0, false, "00"},
+      {127, false, "7f"},
+      {128, false, "ff 80"},
+      {256, false, "fe 01 00"},
+      {1452, false, "fe 05 ac"},
+      {0, true, "00"},
+      {1, true, "02"},
+      {-1, true, "01"},
+      {65, true, "ff 82"},
+      {-65, true, "ff 81"},
+      {66, true, "ff 84"},
+      {1000, true, "fe 07 d0"},
       {102400, true, "fd 03 20 00"},
   };
   for (const auto& c : cases) {
@@ -77,9 +86,11 @@ TEST(GobWire, ReaderRefusesShortAndMalformedInput) {
     const char* error;
   } cases[] = {
       {"", "unexpected end"},
-      {"\xfe\x01", "unexpected end"},   // two bytes announced, one present
+      {"\xfe\x01", "unexpected end"},     // two bytes announced, one present
       {"\xf7\x01", "malformed integer"},  // nine bytes is more than an integer holds
-      {"\x05" "abc", "exceeds the 3 bytes left"},
+      {"\x05"
+       "abc",
+       "exceeds the 3 bytes left"},
   };
   for (const auto& c : cases) {
     Reader r(c.bytes);

@@ -73,16 +73,19 @@ TEST_F(Cfhost, CommandRunSeesTheLoginFromTheConfigurationAndTheArguments) {
             "args=probe-one|x|y z|--flag\n"
             "type=RpcCliConnection\n"
             "api=https://api.example.com\n"
-            "token=" + kToken + "\n"
-            "user=alice\n"
-            "org=dev-org g-1\n");
+            "token=" +
+                kToken +
+                "\n"
+                "user=alice\n"
+                "org=dev-org g-1\n");
 }
 
 TEST_F(Cfhost, ConfigurationIsReadWhereCfKeepsItAndOnlyInVersionFour) {
   testing::CfLogin login;
   login.orgName = "dev-org";
   login.orgGuid = "g-1";
-  const std::string loggedIn = "api=https://api.example.com\ntoken=" + kToken + "\nuser=alice\norg=dev-org g-1\n";
+  const std::string loggedIn =
+      "api=https://api.example.com\ntoken=" + kToken + "\nuser=alice\norg=dev-org g-1\n";
   const std::string loggedOut = "api=\ntoken-error=there is no access token: not logged in\nuser=\norg= \n";
   const struct {
     const char* what;
@@ -92,8 +95,10 @@ TEST_F(Cfhost, ConfigurationIsReadWhereCfKeepsItAndOnlyInVersionFour) {
     std::string expected;
   } cases[] = {
       {"$CF_HOME/.cf/config.json", true, ".cf/config.json", testing::cfConfigJson(login), loggedIn},
-      {"$HOME/.cf/config.json without CF_HOME", false, ".cf/config.json", testing::cfConfigJson(login), loggedIn},
-      {"$CF_HOME/config.json is not where cf looks", true, "config.json", testing::cfConfigJson(login), loggedOut},
+      {"$HOME/.cf/config.json without CF_HOME", false, ".cf/config.json", testing::cfConfigJson(login),
+       loggedIn},
+      {"$CF_HOME/config.json is not where cf looks", true, "config.json", testing::cfConfigJson(login),
+       loggedOut},
       {"version 3 is ignored", true, ".cf/config.json",
        R"({"ConfigVersion":3,"Target":"https://old","AccessToken":")" + kToken + "\"}", loggedOut},
       {"no version is ignored", true, ".cf/config.json", R"({"Target":"https://old"})", loggedOut},
@@ -133,7 +138,8 @@ TEST_F(Cfhost, AccessTokenMustBeABearerJwtUnlessFreeFormTokensAreAllowed) {
       {"BEARER " + kToken.substr(7), ""},
       {header + ".e30.c2ln", R"(the access token is not of the form "bearer <JWT>")"},
       {"bearer abc.def", "the access token is not a JWT: it needs three parts separated by dots"},
-      {"bearer " + header + ".e30.c2ln.x", "the access token is not a JWT: it needs three parts separated by dots"},
+      {"bearer " + header + ".e30.c2ln.x",
+       "the access token is not a JWT: it needs three parts separated by dots"},
       {"bearer " + header + ".e30=.c2ln", ""},  // {} with padding left on
       {"bearer " + header + ".W10.c2ln", "the access token is not a JWT: its claims is not a JSON object"},
       {"bearer " + header + ".e30.c2l*", "the access token is not a JWT: its signature is not base64url"},
@@ -196,8 +202,8 @@ TEST_F(Cfhost, StateFileAndFailingQueries) {
   testing::TempDir dir;
   dir.write("state.json", R"({"api": "https://from-file", "token": "bearer t", "user": "bob",
                               "fail": {"Username": "user lookup failed"}})");
-  auto r = cfhost({"-state", dir.file("state.json"), "-fail", "AccessToken=You are not logged in.",
-                   "run", kProbe, "probe-two"});
+  auto r = cfhost({"-state", dir.file("state.json"), "-fail", "AccessToken=You are not logged in.", "run",
+                   kProbe, "probe-two"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "args=probe-two\n"
@@ -227,8 +233,9 @@ TEST_F(Cfhost, DamagedReplyFailsTheCallOnlyAndTheNextCallWorks) {
   dir.write("garbage", std::string("\x04\xff\x81\x03\x01", 5));
   auto r = cfhost({"-raw-reply", "AccessToken=" + dir.file("garbage"), "run", kProbe, "probe-one"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("token-error=rpc: call to CliRpcCmd.AccessToken failed: reading the reply header: gob: "),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("token-error=rpc: call to CliRpcCmd.AccessToken failed: reading the reply header: gob: "),
+      std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("user=alice\norg=dev-org g-1\n"), std::string::npos) << r.out;
 }

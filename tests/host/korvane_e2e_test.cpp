@@ -76,10 +76,16 @@ TEST(CfhostKorvane, HostFailuresEndTheCommand) {
     std::string out;
   } cases[] = {
       {"access token refused", {"-fail", "AccessToken=You are not logged in."}, "You are not logged in.\n\n"},
-      {"host without the endpoint query", {"-old-host"}, "cf version 6.11.2 or higher required for korvane plugin.\n"},
-      {"truncated token reply", {"-raw-reply", "AccessToken=" + dir.file("cut")},
-       "rpc: call to CliRpcCmd.AccessToken failed: reading the reply header: unexpected EOF in the middle of a message\n\n"},
-      {"unknown command after the queries", {}, "Unexpected subcommand nope, try --help to see subcommands\n"},
+      {"host without the endpoint query",
+       {"-old-host"},
+       "cf version 6.11.2 or higher required for korvane plugin.\n"},
+      {"truncated token reply",
+       {"-raw-reply", "AccessToken=" + dir.file("cut")},
+       "rpc: call to CliRpcCmd.AccessToken failed: reading the reply header: unexpected EOF in the middle of "
+       "a message\n\n"},
+      {"unknown command after the queries",
+       {},
+       "Unexpected subcommand nope, try --help to see subcommands\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.flags;

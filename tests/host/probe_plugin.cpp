@@ -20,7 +20,9 @@ class ProbePlugin final : public host::Plugin {
     m.Version = {1, 2, 3};
     m.MinCliVersion = {6, 7, 0};
     m.Commands = {
-        {"probe-one", "p1", "Reports the login state\nsecond line: café → ok",
+        {"probe-one",
+         "p1",
+         "Reports the login state\nsecond line: café → ok",
          {"cf probe-one [-f] [--long-name X]", {{"f", "Force"}, {"long-name", "Multi\n   line → text"}}}},
         {"probe-two", "", "Does nothing", {"", {}}},
     };
@@ -38,8 +40,9 @@ class ProbePlugin final : public host::Plugin {
     line("token", cli.AccessToken());
     line("user", cli.Username());
     auto org = cli.GetCurrentOrg();
-    out += org.ok() ? "org=" + org.value.OrganizationFields.Name + " " + org.value.OrganizationFields.Guid + "\n"
-                    : "org-error=" + org.err->text() + "\n";
+    out += org.ok()
+               ? "org=" + org.value.OrganizationFields.Name + " " + org.value.OrganizationFields.Guid + "\n"
+               : "org-error=" + org.err->text() + "\n";
     writeStdout(out);
     if (!args.empty() && args[0] == "exit-3") exitProcess(3);
   }

@@ -20,8 +20,17 @@ using testing::ScriptedHost;
 
 // A Username reply on a stream whose host has already defined its Response type (65).
 std::string usernameReplyOnOpenStream(char seq) {
-  const std::string header = std::string("\xff\x82\x01\x12" "CliRpcCmd.Username" "\x01", 23) + seq + '\0';
-  return static_cast<char>(header.size()) + header + std::string("\x08\x0c\x00\x05" "alice", 9);
+  const std::string header = std::string(
+                                 "\xff\x82\x01\x12"
+                                 "CliRpcCmd.Username"
+                                 "\x01",
+                                 23) +
+                             seq + '\0';
+  return static_cast<char>(header.size()) + header +
+         std::string(
+             "\x08\x0c\x00\x05"
+             "alice",
+             9);
 }
 
 TEST(RpcClient, FourQueriesOnOneConnectionSendGosBytes) {
@@ -56,7 +65,8 @@ TEST(RpcClient, RepliesOfRealHostsAreRead) {
     EXPECT_EQ(token.value.size(), 1447u);
     EXPECT_EQ(token.value.rfind("bearer eyJ", 0), 0u);
   }
-  for (const auto& [fixture, expected] : {std::pair{"07-is-min-cli-version-true", true}, {"08-is-min-cli-version-false", false}}) {
+  for (const auto& [fixture, expected] :
+       {std::pair{"07-is-min-cli-version-true", true}, {"08-is-min-cli-version-false", false}}) {
     ScriptedHost host({{fixtureBytes(std::string(fixture) + ".s2c.bin")}});
     auto recent = RpcCliConnection(host.port()).IsMinCliVersion(expected ? "6.7.0" : "99.0.0");
     ASSERT_TRUE(recent.ok());
@@ -93,7 +103,11 @@ TEST(RpcClient, TruncatedAndMalformedRepliesFailCleanly) {
   const std::string token = fixtureBytes("02-access-token.s2c.bin");
   const std::string username = fixtureBytes("03-username.s2c.bin");
   std::string wrongKind = username.substr(0, username.size() - 9) + std::string("\x03\x04\x00\x02", 4);
-  std::string wrongSeq = username.substr(0, 59) + std::string("\x19\xff\x82\x01\x12" "CliRpcCmd.Username" "\x01\x05\x00", 26);
+  std::string wrongSeq = username.substr(0, 59) + std::string(
+                                                      "\x19\xff\x82\x01\x12"
+                                                      "CliRpcCmd.Username"
+                                                      "\x01\x05\x00",
+                                                      26);
   const struct {
     const char* what;
     std::string reply;
@@ -103,7 +117,8 @@ TEST(RpcClient, TruncatedAndMalformedRepliesFailCleanly) {
       {"nothing at all", "", "reading the reply header: unexpected EOF"},
       {"half a definition", token.substr(0, 30), "unexpected EOF in the middle of a message"},
       {"header only", token.substr(0, 86), "reading the reply: unexpected EOF"},
-      {"token cut short", token.substr(0, token.size() - 1), "reading the reply: unexpected EOF in the middle of a message"},
+      {"token cut short", token.substr(0, token.size() - 1),
+       "reading the reply: unexpected EOF in the middle of a message"},
       {"garbage", std::string("\x05\xff\xff\xff\xff\xff", 6), "reading the reply header: gob:"},
       {"length above the limit", std::string("\xf8\x7f\xff\xff\xff\xff\xff\xff\xff", 9), "exceeds the limit"},
       {"a 4 MB message, refused before it is read", std::string("\xfd\x40\x00\x00\x02", 5),
@@ -112,8 +127,9 @@ TEST(RpcClient, TruncatedAndMalformedRepliesFailCleanly) {
       {"a reply to another call", wrongSeq, "reply for call 5 while waiting for call 0"},
   };
   for (const auto& c : cases) {
-    ScriptedHost host(c.streamStaysInStep ? std::vector<std::vector<std::string>>{{c.reply, usernameReplyOnOpenStream(1)}}
-                                          : std::vector<std::vector<std::string>>{{c.reply}, {username}});
+    ScriptedHost host(c.streamStaysInStep
+                          ? std::vector<std::vector<std::string>>{{c.reply, usernameReplyOnOpenStream(1)}}
+                          : std::vector<std::vector<std::string>>{{c.reply}, {username}});
     RpcCliConnection cli(host.port());
     auto result = cli.AccessToken();
     ASSERT_FALSE(result.ok()) << c.what;
@@ -132,7 +148,8 @@ TEST(RpcClient, AHostThatStopsAnsweringEndsTheCallAfterTheReplyLimit) {
   RpcCliConnection cli(host.port(), limits);
   auto result = cli.AccessToken();
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.err->text(), "rpc: call to CliRpcCmd.AccessToken failed: reading the reply header: no answer within 200ms");
+  EXPECT_EQ(result.err->text(),
+            "rpc: call to CliRpcCmd.AccessToken failed: reading the reply header: no answer within 200ms");
 }
 
 TEST(RpcClient, NoHostListening) {

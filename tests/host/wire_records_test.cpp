@@ -19,7 +19,9 @@ std::span<const uint8_t> bytesOf(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-VersionType versionFrom(const json& j) { return {j["Major"], j["Minor"], j["Build"]}; }
+VersionType versionFrom(const json& j) {
+  return {j["Major"], j["Minor"], j["Build"]};
+}
 
 PluginMetadata metadataFrom(const json& j) {
   PluginMetadata m;
@@ -45,7 +47,8 @@ TEST_P(MetadataRequest, MatchesTheReferenceBytes) {
   const PluginMetadata metadata = metadataFrom(sidecar["connection"]["calls"][0]["arg"]["value"]);
   gob::Encoder encoder;
   std::string out;
-  ASSERT_FALSE(encoder.encode(wire::requestType(), wire::requestValue("CliRpcCmd.SetPluginMetadata", 0), out));
+  ASSERT_FALSE(
+      encoder.encode(wire::requestType(), wire::requestValue("CliRpcCmd.SetPluginMetadata", 0), out));
   ASSERT_FALSE(encoder.encode(wire::pluginMetadataType(), wire::metadataValue(metadata), out));
   EXPECT_EQ(out, fixtureBytes(GetParam() + ".c2s.bin"));
 
@@ -65,7 +68,9 @@ TEST_P(MetadataRequest, MatchesTheReferenceBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Transcripts, MetadataRequest,
                          ::testing::Values("09-set-plugin-metadata-small", "10-set-plugin-metadata"),
-                         [](const auto& p) { return std::string(p.param).substr(0, 2) == "09" ? "Small" : "Full"; });
+                         [](const auto& p) {
+                           return std::string(p.param).substr(0, 2) == "09" ? "Small" : "Full";
+                         });
 
 TEST(WireRecords, OrganizationReadsEveryQuotaField) {
   auto values = gob::decodeStream(bytesOf(fixtureBytes("05-get-current-org-full-quota.s2c.bin")));

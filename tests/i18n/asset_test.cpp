@@ -12,7 +12,8 @@ TEST(I18nAsset, ReturnsTheCatalogueFilesAsWritten) {
   for (const std::string locale : {"en_US", "fr"}) {
     const auto bytes = Asset("i18n/messages/" + locale + ".json");
     ASSERT_TRUE(bytes.ok()) << bytes.err->text();
-    EXPECT_EQ(bytes.value, korvane::testing::readFile(KORVANE_SOURCE_DIR "/src/i18n/messages/" + locale + ".json"));
+    EXPECT_EQ(bytes.value,
+              korvane::testing::readFile(KORVANE_SOURCE_DIR "/src/i18n/messages/" + locale + ".json"));
   }
 }
 
@@ -51,7 +52,8 @@ TEST(I18nAsset, DamagedDataIsReportedWithThePath) {
     const auto bytes = assetFrom(table, "i18n\\messages\\bad.json");
     ASSERT_FALSE(bytes.ok());
     EXPECT_EQ(bytes.err->text(), std::string("Asset i18n\\messages\\bad.json can't read by error: Read "
-                                             "\"i18n/messages/bad.json\": ") + c.why);
+                                             "\"i18n/messages/bad.json\": ") +
+                                     c.why);
   }
 }
 

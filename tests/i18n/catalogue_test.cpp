@@ -22,7 +22,8 @@ const char* const kIdentifiers[] = {
     "Error parsing command line, expected {{.Args}} arguments.\n\nUsage:\n\n{{.Usage}}\n",
     "Error parsing command line: {{.Err}}\n\nUsage:\n{{.Usage}}\n",
     "Error parsing command line, positional argument(s) unexpected.\n\nUsage:\n{{.Usage}}\n",
-    "Error trying to parse command line, could not parse wait '{{.Flag}}' as a duration (eg. 1s, 2m, 1.5h, 1h30m, etc..): {{.Err}}\n",
+    "Error trying to parse command line, could not parse wait '{{.Flag}}' as a duration (eg. 1s, 2m, 1.5h, "
+    "1h30m, etc..): {{.Err}}\n",
     "Error trying to parse command line, could not parse quiet flag as bool: {{.Err}}\n",
     "Performing {{.Command}} command",
     "Error issuing info request: {{.Err}}\n",
@@ -30,9 +31,11 @@ const char* const kIdentifiers[] = {
     "Invalid URL: {{.Url}}",
     "override ${{.EndPoint}} with scheme://hostname:port of the {{.Root}} service",
     "Error reading response body: {{.Err}}",
-    "Unexpected response using service endpoint ({{.EndPoint}}), error code = {{.StatusCode}}, message = {{.Body}} (headers = {{.Headers}})",
+    "Unexpected response using service endpoint ({{.EndPoint}}), error code = {{.StatusCode}}, message = "
+    "{{.Body}} (headers = {{.Headers}})",
     "Error checking algorithm value: algorithm must be one of ({{.AllowedValues}})\n",
-    "Creating deployment from {{.GroupA}} to {{.GroupB}} in space {{.SpaceName}}, algorithm is '{{.Algorithm}}'...",
+    "Creating deployment from {{.GroupA}} to {{.GroupB}} in space {{.SpaceName}}, algorithm is "
+    "'{{.Algorithm}}'...",
     "Error creating deployment deployment: {{.Status}}\n",
     "Error trying to advance phase: {{.Err}}\n",
     "Error in step command: Must supply -{{.Force}} option when Deployment has autotransition == true\n",
@@ -59,14 +62,19 @@ const char* const kIdentifiers[] = {
     "Showing status for deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...",
     "The expected phase.  Can be one of: ({{.ValuesAllowed}})",
     "Error checking phase for deployment ({{.Value}}): phase must be one of ({{.AllowedValues}})\n",
-    "Error checking phase for deployment, could not parse wait as a duration (eg. 1s, 2m, 1.5h, 1h30m, etc..): {{.Err}}\n",
+    "Error checking phase for deployment, could not parse wait as a duration (eg. 1s, 2m, 1.5h, 1h30m, "
+    "etc..): {{.Err}}\n",
     "Current phase ({{.Current}}) after desired phase ({{.Check}})\n",
     "Already in expected phase ({{.Phase}})\n",
-    "Waiting {{.Time}} for deployment ({{.Id}}) to transition from current phase ({{.Current}}) to phase ({{.Phase}})\n",
-    "Error waiting for deployment ({{.Id}}) in phase ({{.Phase}}) to reach phase ({{.Check}}), timeout of {{.Time}} reached\n",
+    "Waiting {{.Time}} for deployment ({{.Id}}) to transition from current phase ({{.Current}}) to phase "
+    "({{.Phase}})\n",
+    "Error waiting for deployment ({{.Id}}) in phase ({{.Phase}}) to reach phase ({{.Check}}), timeout of "
+    "{{.Time}} reached\n",
     "Error checking status for deployment ({{.Id}}): status must be one of ({{.ValuesAllowed}})\n",
-    "Error checking status for deployment, could not parse --wait as a duration (eg. 1s, 2m, 1.5h, 1h30m, etc..): {{.Err}}\n",
-    "Error waiting for deployment ({{.Id}}) in status ({{.Status}}) to reach status ({{.Reach}}), timeout of {{.Time}} reached\n",
+    "Error checking status for deployment, could not parse --wait as a duration (eg. 1s, 2m, 1.5h, 1h30m, "
+    "etc..): {{.Err}}\n",
+    "Error waiting for deployment ({{.Id}}) in status ({{.Status}}) to reach status ({{.Reach}}), timeout of "
+    "{{.Time}} reached\n",
     "Error checking phase for deployment ({{.Id}}): {{.Err}}\n",
     "Refreshed deployment after {{.Time}}: current phase = {{.Current}}, phase to wait for = {{.Phase}}\n",
     "Reached expected phase ({{.Phase}}) for deployment ({{.Id}})\n",
@@ -89,14 +97,17 @@ Catalogue builtIn(const std::string& locale) {
 std::vector<std::string> placeholders(const std::string& text) {
   static const std::regex placeholder(R"(\{\{\.[A-Za-z_][A-Za-z0-9_]*\}\})");
   std::vector<std::string> found;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), placeholder); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), placeholder); it != std::sregex_iterator();
+       ++it) {
     found.push_back(it->str());
   }
   std::sort(found.begin(), found.end());
   return found;
 }
 
-long lineBreaks(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
+long lineBreaks(const std::string& text) {
+  return std::count(text.begin(), text.end(), '\n');
+}
 
 // Puts English back after tests that change the translate function.
 class I18nTranslate : public ::testing::Test {
@@ -169,7 +180,8 @@ TEST(I18nCatalogue, TranslateFallsBackToTheIdentifier) {
 TEST_F(I18nTranslate, EnglishIsInForceUntilReplaced) {
   EXPECT_EQ(T(kAlgorithmId, {{"AllowedValues", "rb, rorb"}}),
             "Error checking algorithm value: algorithm must be one of (rb, rorb)");
-  EXPECT_EQ(T("Performing {{.Command}} command", {{"Command", "korvane-list"}}), "Performing korvane-list command");
+  EXPECT_EQ(T("Performing {{.Command}} command", {{"Command", "korvane-list"}}),
+            "Performing korvane-list command");
   EXPECT_EQ(T("Not in any {{.Catalogue}}", {{"Catalogue", "x"}}), "Not in any {{.Catalogue}}");
   EXPECT_EQ(T("label"), "label");
 }
@@ -193,7 +205,8 @@ TEST_F(I18nTranslate, FrenchCatalogue) {
 
 TEST_F(I18nTranslate, LocaleWithoutCatalogueShowsEnglish) {
   setT(initWithLocale("de"));
-  EXPECT_EQ(T(kAlgorithmId, {{"AllowedValues", "rb"}}), "Error checking algorithm value: algorithm must be one of (rb)");
+  EXPECT_EQ(T(kAlgorithmId, {{"AllowedValues", "rb"}}),
+            "Error checking algorithm value: algorithm must be one of (rb)");
   EXPECT_EQ(T("time remaining"), "time remaining");
 }
 

@@ -21,7 +21,9 @@ TEST(I18nTemplate, FillsPlaceholdersFromData) {
       {"code = {{.StatusCode}}, n = {{.N}}", {{"StatusCode", 201}, {"N", -7L}}, "code = 201, n = -7"},
       {"{{.Err}}\n", {{"Err", Error("boom: no route")}}, "boom: no route\n"},
       {"timeout of {{.Time}} reached", {{"Time", Duration(70s)}}, "timeout of 1m10s reached"},
-      {"override ${{.EndPoint}} with", {{"EndPoint", "CF_KORVANE_ENDPOINT"}}, "override $CF_KORVANE_ENDPOINT with"},
+      {"override ${{.EndPoint}} with",
+       {{"EndPoint", "CF_KORVANE_ENDPOINT"}},
+       "override $CF_KORVANE_ENDPOINT with"},
       // Text outside placeholders stays as it is, percent signs and stray braces included.
       {"100%% done %s {{.X}}", {{"X", "x"}}, "100%% done %s x"},
       {"{{ not a name }} {{.X", {{"X", "x"}}, "{{ not a name }} {{.X"},

@@ -18,7 +18,8 @@ TEST(I18nThreads, LocaleChosenOnWorkerIsSeenAfterHandOver) {
     EXPECT_EQ(T("time remaining"), "temps restant");
   });
   timeoutChannel.receive();
-  EXPECT_EQ(T("Performing {{.Command}} command", {{"Command", "korvane-show"}}), "Exécution de la commande korvane-show");
+  EXPECT_EQ(T("Performing {{.Command}} command", {{"Command", "korvane-show"}}),
+            "Exécution de la commande korvane-show");
   worker.join();
   setT({});
 }

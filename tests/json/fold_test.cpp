@@ -19,12 +19,12 @@ TEST(EqualFold, FoldsAsciiLettersAndTheTwoSpecialSigns) {
       {"", "", true},
       {"label", "labels", false},
       {"label", "labe", false},
-      {"a_b", "a-b", false},      // punctuation is compared exactly
-      {"@", "`", false},          // bytes that differ only in the case bit but are not letters
+      {"a_b", "a-b", false},  // punctuation is compared exactly
+      {"@", "`", false},      // bytes that differ only in the case bit but are not letters
       {"[", "{", false},
-      {"status", "\xC5\xBFtatus", true},   // LONG S
+      {"status", "\xC5\xBFtatus", true},  // LONG S
       {"STATUS", "\xC5\xBFtatu\xC5\xBF", true},
-      {"kind", "\xE2\x84\xAAind", true},   // KELVIN SIGN
+      {"kind", "\xE2\x84\xAAind", true},  // KELVIN SIGN
       {"\xE2\x84\xAA", "\xE2\x84\xAA", true},
       {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", false},  // other non-ASCII letters: exact only
       {"\xC3\xA9t\xC3\xA9", "\xC3\xA9T\xC3\xA9", true},

@@ -23,9 +23,7 @@ struct Outer {
 };
 
 void readInner(Reader& r, Value& v, Inner& out) {
-  r.object(v, "model.Inner", [&](Member& m) {
-    m.string("name", out.name) || m.int32("size", out.size);
-  });
+  r.object(v, "model.Inner", [&](Member& m) { m.string("name", out.name) || m.int32("size", out.size); });
 }
 
 void readOuter(Reader& r, Value& v, Outer& out) {
@@ -41,16 +39,17 @@ MaybeError decodeOuter(std::string_view body, Outer& out) {
   return decode(body, "model.Outer", [&](Reader& r, Value& v) { readOuter(r, v, out); });
 }
 
-std::string errorText(const MaybeError& err) { return err ? err->text() : "<none>"; }
+std::string errorText(const MaybeError& err) {
+  return err ? err->text() : "<none>";
+}
 
 TEST(Reader, DecodesMembersByFoldedKeyAndIgnoresTheRest) {
   Outer out;
-  const auto err = decodeOuter(
-      R"({"_ID":"d1","Flag":true,"SMALL":-2147483648,"big":9223372036854775807,)"
-      R"("tags":["a","",null],"unknown":{"deep":[1,2,{"x":null}]},)"
-      R"("inner":{"name":"web","size":2147483647,"extra":1},)"
-      R"("items":[{"name":"a"},null,{"size":3}], "\u005fid":"d2"})",
-      out);
+  const auto err = decodeOuter(R"({"_ID":"d1","Flag":true,"SMALL":-2147483648,"big":9223372036854775807,)"
+                               R"("tags":["a","",null],"unknown":{"deep":[1,2,{"x":null}]},)"
+                               R"("inner":{"name":"web","size":2147483647,"extra":1},)"
+                               R"("items":[{"name":"a"},null,{"size":3}], "\u005fid":"d2"})",
+                               out);
   EXPECT_EQ(errorText(err), "<none>");
   EXPECT_EQ(out.id, "d2");  // the last of duplicate keys wins, escapes in keys count
   EXPECT_TRUE(out.flag);
@@ -97,8 +96,7 @@ TEST(Reader, WrongTypesAndRangesFailWithTheMemberPath) {
     const char* error;
   };
   const Case cases[] = {
-      {R"({"big":"3"})",
-       "json: cannot unmarshal string into Go struct field Outer.big of type model.Phase"},
+      {R"({"big":"3"})", "json: cannot unmarshal string into Go struct field Outer.big of type model.Phase"},
       {R"({"small":2147483648})",
        "json: cannot unmarshal number 2147483648 into Go struct field Outer.small of type int32"},
       {R"({"small":-2147483649})",
@@ -111,12 +109,9 @@ TEST(Reader, WrongTypesAndRangesFailWithTheMemberPath) {
        "json: cannot unmarshal number 9223372036854775808 into Go struct field Outer.big of type "
        "model.Phase"},
       {R"({"_id":5})", "json: cannot unmarshal number into Go struct field Outer._id of type string"},
-      {R"({"flag":"true"})",
-       "json: cannot unmarshal string into Go struct field Outer.flag of type bool"},
-      {R"({"tags":"a"})",
-       "json: cannot unmarshal string into Go struct field Outer.tags of type []string"},
-      {R"({"tags":[1]})",
-       "json: cannot unmarshal number into Go struct field Outer.tags of type string"},
+      {R"({"flag":"true"})", "json: cannot unmarshal string into Go struct field Outer.flag of type bool"},
+      {R"({"tags":"a"})", "json: cannot unmarshal string into Go struct field Outer.tags of type []string"},
+      {R"({"tags":[1]})", "json: cannot unmarshal number into Go struct field Outer.tags of type string"},
       {R"({"inner":[]})",
        "json: cannot unmarshal array into Go struct field Outer.inner of type model.Inner"},
       {R"({"inner":{"size":"2"}})",
@@ -152,8 +147,7 @@ TEST(Reader, MalformedInputIsASyntaxError) {
       {"", "unexpected end of JSON input"},
       {"  \n", "unexpected end of JSON input"},
       {R"({"_id":"d")", "unexpected end of JSON input"},
-      {"<html><body>Bad gateway</body></html>",
-       "invalid character '<' looking for beginning of value"},
+      {"<html><body>Bad gateway</body></html>", "invalid character '<' looking for beginning of value"},
       {R"({"_id":"d"} x)", "invalid character 'x' after top-level value"},
       {R"({"_id":"d"}})", "invalid character '}' after top-level value"},
       {R"({"_id" "d"})", "invalid character '\"' after object key"},
@@ -170,9 +164,11 @@ TEST(Reader, MalformedInputIsASyntaxError) {
       {R"({"unknown":[1,,2],"_id":"x"})", "invalid character ',' looking for beginning of value"},
       {R"({"unknown":tru,"_id":"x"})", "invalid character ',' in literal true (expecting 'e')"},
       {R"({"unknown":01,"_id":"x"})", "invalid character '1' after object key:value pair"},
-      {R"({"unknown":{"a":[{"b":nul}]},"_id":"x"})",
-       "invalid character '}' in literal null (expecting 'l')"},
-      {R"({"_id":"x","unknown":"a)" "\x01" R"("})", "invalid character '\\x01' in string literal"},
+      {R"({"unknown":{"a":[{"b":nul}]},"_id":"x"})", "invalid character '}' in literal null (expecting 'l')"},
+      {R"({"_id":"x","unknown":"a)"
+       "\x01"
+       R"("})",
+       "invalid character '\\x01' in string literal"},
       {R"({"_id":"x","unknown":[1 2]})", "invalid character '2' after array element"},
       {R"({"_id":"x","unknown":{"a":1,}})",
        "invalid character '}' looking for beginning of object key string"},
@@ -213,8 +209,7 @@ TEST(Reader, DecodeBufferUsesSpareCapacityAsPadding) {
   std::string body = R"({"_id":"buffered"})";
   body.reserve(body.size() + simdjson::SIMDJSON_PADDING);
   Outer out;
-  EXPECT_EQ(errorText(decodeBuffer(body, "model.Outer",
-                                   [&](Reader& r, Value& v) { readOuter(r, v, out); })),
+  EXPECT_EQ(errorText(decodeBuffer(body, "model.Outer", [&](Reader& r, Value& v) { readOuter(r, v, out); })),
             "<none>");
   EXPECT_EQ(out.id, "buffered");
 }
@@ -227,8 +222,9 @@ namespace {
 
 TEST(Reader, WellFormedNumbersBeyondEveryRangeAreNoSyntaxError) {
   Outer out;
-  EXPECT_EQ(errorText(decodeOuter(R"({"unknown":[1e400,-1e400,123456789012345678901234567890],"_id":"n"})", out)),
-            "<none>");
+  EXPECT_EQ(
+      errorText(decodeOuter(R"({"unknown":[1e400,-1e400,123456789012345678901234567890],"_id":"n"})", out)),
+      "<none>");
   EXPECT_EQ(out.id, "n");
   EXPECT_EQ(errorText(decodeOuter(R"({"big":1e400})", out)),
             "json: cannot unmarshal number 1e400 into Go struct field Outer.big of type model.Phase");

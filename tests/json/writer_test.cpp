@@ -29,9 +29,8 @@ TEST(Writer, WritesCompactMembersInOrder) {
   w.beginArray();
   w.endArray();
   w.endObject();
-  EXPECT_EQ(w.text(),
-            R"({"phases":[{"desired_duration":-7,"id":1},{"desired_duration":-7,"id":2}],)"
-            R"("label":"","auto":true,"none":null,"list":[]})");
+  EXPECT_EQ(w.text(), R"({"phases":[{"desired_duration":-7,"id":1},{"desired_duration":-7,"id":2}],)"
+                      R"("label":"","auto":true,"none":null,"list":[]})");
 }
 
 TEST(Writer, EscapesStringsLikeTheServiceClients) {
@@ -47,7 +46,9 @@ TEST(Writer, EscapesStringsLikeTheServiceClients) {
       {"<b>&amp;</b>", R"("\u003cb\u003e\u0026amp;\u003c/b\u003e")"},
       {"\xE2\x80\xA8|\xE2\x80\xA9", R"("\u2028|\u2029")"},
       {"caf\xC3\xA9 \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xF0\x9F\x98\x80\""},
-      {"bad\xFF" "x\xC3", R"("bad\ufffdx\ufffd")"},
+      {"bad\xFF"
+       "x\xC3",
+       R"("bad\ufffdx\ufffd")"},
       {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},  // an encoded surrogate is not valid UTF-8
       {"%s %d", R"("%s %d")"},
   };

@@ -34,10 +34,10 @@ TEST(ListCuts, OnlyAfterAMemberWhoseValueEndsInAQuoteOrABracket) {
       {R"({"a":{},"b":[1,2] ,"c":"x,y",  "d":{"e":1,"f":2}})", {7, 18, 28}},
       {R"({"a":1,"b":true,"c":null,"d":"\"",)", {33}},
       {R"({"a":"\\","b":"\\\",","c":{}})", {9, 21}},
-      {R"({"a",,"b":{},,)", {12}},           // after a key, or a comma, nothing
-      {R"({"a":{}},"b":{})", {}},            // the root is closed
-      {R"({"a":{}}{"b":{},"c":{}})", {}},    // and stays closed
-      {R"([{"a":{}},{"b":{}}])", {}},        // the root is no object
+      {R"({"a",,"b":{},,)", {12}},         // after a key, or a comma, nothing
+      {R"({"a":{}},"b":{})", {}},          // the root is closed
+      {R"({"a":{}}{"b":{},"c":{}})", {}},  // and stays closed
+      {R"([{"a":{}},{"b":{}}])", {}},      // the root is no object
       {" \n{\"a\":{} ,\"b\":{}}", {10}},
       {"\xEF\xBB\xBF{\"a\":{},\"b\":{}}", {}},  // a byte-order mark: read whole
   };
@@ -53,8 +53,8 @@ TEST(ListCuts, ByteByByteAndBlockByBlockAgree) {
   std::string list = "{";
   for (int i = 0; i < 200; ++i) {
     list += (i ? "," : "") + std::string("\"id") + std::to_string(i) +
-            R"(":{"label":"a \"quoted\", [odd] {label}: \\","routes":["x","y"],"n":)" +
-            std::to_string(i) + R"(,"phases":[{"id":1,"s":"t"},{"id":2}]})";
+            R"(":{"label":"a \"quoted\", [odd] {label}: \\","routes":["x","y"],"n":)" + std::to_string(i) +
+            R"(,"phases":[{"id":1,"s":"t"},{"id":2}]})";
   }
   list += "}";
   std::mt19937 random(7);

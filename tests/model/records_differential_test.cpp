@@ -69,38 +69,66 @@ class Dump {
   bool first_ = true;
 };
 
-void dump(Dump& d, const std::string& s) { d.text(s); }
+void dump(Dump& d, const std::string& s) {
+  d.text(s);
+}
 void dump(Dump& d, const Backend& b) {
   d.open('{').text(b.NubivexBackend).text(b.Type).text(b.CloudBackend).close('}');
 }
 void dump(Dump& d, const Group& g) {
-  d.open('{').text(g.Guid).text(g.Uri).text(g.Label).number(g.InitialSize).number(g.CurrentSize)
-      .flag(g.Mapped).close('}');
+  d.open('{')
+      .text(g.Guid)
+      .text(g.Uri)
+      .text(g.Label)
+      .number(g.InitialSize)
+      .number(g.CurrentSize)
+      .flag(g.Mapped)
+      .close('}');
 }
 void dump(Dump& d, const GroupSummary& g) {
   d.open('{').text(g.Label).number(g.InitialSize).number(g.CurrentSize).flag(g.Mapped).close('}');
 }
 template <class PhaseRecord>
 void dumpPhase(Dump& d, const PhaseRecord& p) {
-  d.open('{').number(p.Id.value).text(p.StartTime).text(p.CompletionTime).number(p.DesiredDuration)
+  d.open('{')
+      .number(p.Id.value)
+      .text(p.StartTime)
+      .text(p.CompletionTime)
+      .number(p.DesiredDuration)
       .close('}');
 }
-void dump(Dump& d, const PhaseInfo& p) { dumpPhase(d, p); }
-void dump(Dump& d, const PhaseSummary& p) { dumpPhase(d, p); }
+void dump(Dump& d, const PhaseInfo& p) {
+  dumpPhase(d, p);
+}
+void dump(Dump& d, const PhaseSummary& p) {
+  dumpPhase(d, p);
+}
 const auto each = [](Dump& d, const auto& item) { dump(d, item); };
 
 void dump(Dump& d, const Deployment& r) {
   d.open('{').text(r.Id).text(r.OrgId).text(r.Org).text(r.SpaceId).text(r.Space);
   dump(d, r.Backends);
-  d.text(r.CloudBackend).text(r.Label).text(r.Description).flag(r.AutoTransition).text(r.Status)
-      .number(r.CurrentPhase.value).list(r.Routes, each);
+  d.text(r.CloudBackend)
+      .text(r.Label)
+      .text(r.Description)
+      .flag(r.AutoTransition)
+      .text(r.Status)
+      .number(r.CurrentPhase.value)
+      .list(r.Routes, each);
   dump(d, r.GroupA);
   dump(d, r.GroupB);
   d.list(r.Phases, each).text(r.Algorithm).list(r.StatusMessages, each).close('}');
 }
 void dump(Dump& d, const DeploySummary& r) {
-  d.open('{').text(r.Id).text(r.Label).text(r.Description).text(r.Status).text(r.OrgId).text(r.Org)
-      .text(r.SpaceId).text(r.Space);
+  d.open('{')
+      .text(r.Id)
+      .text(r.Label)
+      .text(r.Description)
+      .text(r.Status)
+      .text(r.OrgId)
+      .text(r.Org)
+      .text(r.SpaceId)
+      .text(r.Space);
   dump(d, r.GroupA);
   dump(d, r.GroupB);
   d.list(r.Phases, each);
@@ -179,8 +207,10 @@ std::string streamedList(const std::string& body,
 }
 
 const std::pair<const char*, std::function<std::string(const std::string&)>> kKinds[] = {
-    {"deployment", decoded<Deployment>}, {"summary", decoded<DeploySummary>},
-    {"info", decoded<UpdateServerInfo>}, {"error", decoded<UpdateServerError>},
+    {"deployment", decoded<Deployment>},
+    {"summary", decoded<DeploySummary>},
+    {"info", decoded<UpdateServerInfo>},
+    {"error", decoded<UpdateServerError>},
     {"list", decodedList},
 };
 
@@ -191,8 +221,8 @@ struct Body {
 
 // Runs every body through the oracle as every kind; returns its lines in that order.
 std::vector<std::string> oracle(const std::vector<Body>& bodies) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("korvane-json-oracle-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("korvane-json-oracle-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   {
     std::ofstream in(dir / "in", std::ios::binary);
@@ -202,8 +232,8 @@ std::vector<std::string> oracle(const std::vector<Body>& bodies) {
       }
     }
   }
-  const std::string command = std::string("'") + KORVANE_JSON_ORACLE + "' <'" +
-                              (dir / "in").string() + "' >'" + (dir / "out").string() + "'";
+  const std::string command = std::string("'") + KORVANE_JSON_ORACLE + "' <'" + (dir / "in").string() +
+                              "' >'" + (dir / "out").string() + "'";
   const int status = std::system(command.c_str());
   std::vector<std::string> lines;
   std::ifstream out(dir / "out", std::ios::binary);
@@ -239,8 +269,7 @@ void compare(const std::vector<Body>& bodies) {
 }
 
 std::string nested(std::size_t levels) {
-  return R"({"_id":"deep","unknown":)" + std::string(levels - 1, '[') +
-         std::string(levels - 1, ']') + "}";
+  return R"({"_id":"deep","unknown":)" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
 }
 
 std::vector<Body> hostileBodies() {
@@ -253,7 +282,9 @@ std::vector<Body> hostileBodies() {
       {"high at the end of the text", R"({"label":"\ud800"})"},
       {"surrogate written as UTF-8", "{\"label\":\"\xED\xA0\x80\",\"v\":{\"description\":\"\xED\xBF\xBF\"}}"},
       {"overlong encodings", "{\"label\":\"\xC0\x80|\xE0\x80\x80|\xF0\x80\x80\x80|\xC1\xBF\"}"},
-      {"stray continuation bytes", "{\"message\":\"a\x80\xBF" "b\",\"x\":{\"label\":\"\x80\"}}"},
+      {"stray continuation bytes",
+       "{\"message\":\"a\x80\xBF"
+       "b\",\"x\":{\"label\":\"\x80\"}}"},
       {"cut sequences", "{\"message\":\"\xE2\x82\",\"label\":\"\xF0\x9F\x98\"}"},
       {"bytes never in UTF-8", "{\"message\":\"\xF5\xFF\xFE\xF4\x90\x80\x80\"}"},
       {"valid text of every length", "{\"message\":\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x7F\"}"},
@@ -261,7 +292,9 @@ std::vector<Body> hostileBodies() {
       {"broken byte outside strings", "{\"label\":\"x\"}\xFF"},
       {"broken byte before the value", "\xFF{}"},
       {"byte-order mark", "\xEF\xBB\xBF{\"label\":\"x\"}"},
-      {"controls inside strings", "{\"label\":\"a\x01" "b\"}"},
+      {"controls inside strings",
+       "{\"label\":\"a\x01"
+       "b\"}"},
       {"tab inside a skipped string", "{\"other\":\"a\tb\",\"label\":\"x\"}"},
       {"escaped controls", R"({"label":"\u0000\u001f\b\f\n\r\t\/\\\""})"},
       // Numbers: checked only where a member takes them.
@@ -273,17 +306,22 @@ std::vector<Body> hostileBodies() {
        R"({"current_phase":"2","x":1e400,"group_A":{"initial_size":1e400}})"},
       {"tiny number", R"({"current_phase":1e-400,"x":{"current_phase":4.9e-324}})"},
       {"long integers", R"({"current_phase":123456789012345678901234,"y":123456789012345678901234})"},
-      {"64-bit bounds", R"({"current_phase":9223372036854775807,"a":{"current_phase":-9223372036854775808}})"},
+      {"64-bit bounds",
+       R"({"current_phase":9223372036854775807,"a":{"current_phase":-9223372036854775808}})"},
       {"past 64 bits", R"({"current_phase":9223372036854775808,"a":{"current_phase":18446744073709551616}})"},
       {"below 64 bits", R"({"current_phase":-9223372036854775809})"},
       {"32-bit bounds", R"({"group_A":{"initial_size":2147483647,"current_size":-2147483648}})"},
-      {"past 32 bits", R"({"group_A":{"initial_size":2147483648},"phases":[{"desired_duration":-2147483649}]})"},
-      {"integral numbers written as floats", R"({"current_phase":1.0,"a":{"current_phase":2.0,"phases":[{"id":1e2}]}})"},
+      {"past 32 bits",
+       R"({"group_A":{"initial_size":2147483648},"phases":[{"desired_duration":-2147483649}]})"},
+      {"integral numbers written as floats",
+       R"({"current_phase":1.0,"a":{"current_phase":2.0,"phases":[{"id":1e2}]}})"},
       {"negative zero", R"({"current_phase":-0,"a":{"current_phase":-0.0,"group_A":{"current_size":-0}}})"},
       {"zero with exponent", R"({"current_phase":0e5,"a":{"current_phase":0E-5}})"},
       {"fractions", R"({"current_phase":1.5,"a":{"current_phase":1.5,"group_B":{"initial_size":2.5}}})"},
-      {"beyond 2^53", R"({"a":{"current_phase":9007199254740993},"b":{"current_phase":9223372036854775000.0},"c":{"current_phase":9.2233720368547748e18}})"},
-      {"float form from 1e21", R"({"a":{"current_phase":1e20},"b":{"current_phase":1e21},"c":{"phases":[{"id":1e-7}]}})"},
+      {"beyond 2^53",
+       R"({"a":{"current_phase":9007199254740993},"b":{"current_phase":9223372036854775000.0},"c":{"current_phase":9.2233720368547748e18}})"},
+      {"float form from 1e21",
+       R"({"a":{"current_phase":1e20},"b":{"current_phase":1e21},"c":{"phases":[{"id":1e-7}]}})"},
       {"small integers with exponents", R"({"a":{"current_phase":25e-1},"b":{"current_phase":3E0}})"},
       // Nesting.
       {"nesting of 10,000", nested(10000)},
@@ -298,14 +336,19 @@ std::vector<Body> hostileBodies() {
       {"duplicate groups merge",
        R"({"group_a":{"label":"x","current_size":1},"GROUP_A":{"guid":"y","current_size":2},)"
        R"("a":{"group_a":{"label":"x","current_size":1},"GROUP_A":{"label":"z"}}})"},
-      {"duplicate lists merge",
-       R"({"phases":[{"id":1},{"id":2}],"Phases":[{"start_time":"t"}],)"
-       R"("a":{"phases":[{"id":1},{"id":2}],"PHASES":[{"start_time":"t"}]}})"},
-      {"duplicate names in the list", R"({"a":{"label":"1"},"b":null,"a":{"label":"2"},"b":{"label":"3"},"c":{},"c":null})"},
-      {"kelvin sign and long s", "{\"bac\xE2\x84\xAA" "ends\":{\"type\":\"k\"},\"\xC5\xBFtatus\":\"S\",\"a\":{\"\xC5\xBFtatus\":\"S\"}}"},
-      {"a key three bytes longer than its member", "{\"bac\xE2\x84\xAA" "end\xC5\xBF\":{\"type\":\"k\"}}"},
+      {"duplicate lists merge", R"({"phases":[{"id":1},{"id":2}],"Phases":[{"start_time":"t"}],)"
+                                R"("a":{"phases":[{"id":1},{"id":2}],"PHASES":[{"start_time":"t"}]}})"},
+      {"duplicate names in the list",
+       R"({"a":{"label":"1"},"b":null,"a":{"label":"2"},"b":{"label":"3"},"c":{},"c":null})"},
+      {"kelvin sign and long s",
+       "{\"bac\xE2\x84\xAA"
+       "ends\":{\"type\":\"k\"},\"\xC5\xBFtatus\":\"S\",\"a\":{\"\xC5\xBFtatus\":\"S\"}}"},
+      {"a key three bytes longer than its member",
+       "{\"bac\xE2\x84\xAA"
+       "end\xC5\xBF\":{\"type\":\"k\"}}"},
       {"escaped keys", R"({"\u005fid":"x","\u0061":{"\u006cabel":"y"}})"},
-      {"keys close to members", R"({"_id ":"x","label\u0000":"y","mapped":true,"group_A":{"mapped":true,"MAPPED":false}})"},
+      {"keys close to members",
+       R"({"_id ":"x","label\u0000":"y","mapped":true,"group_A":{"mapped":true,"MAPPED":false}})"},
       // Shapes.
       {"empty", ""},
       {"white space", " \t\r\n"},
@@ -316,9 +359,11 @@ std::vector<Body> hostileBodies() {
       {"bool root", "true"},
       {"array root", R"([{"label":"x"}])"},
       {"list members of every kind", R"({"a":1,"b":"x","c":true,"d":[],"e":{},"f":null,"g":{"label":[]}})"},
-      {"wrong types", R"({"label":1,"routes":"r","group_A":[],"phases":{},"autotransition":"t","cloud_backends":"c","message":{}})"},
+      {"wrong types",
+       R"({"label":1,"routes":"r","group_A":[],"phases":{},"autotransition":"t","cloud_backends":"c","message":{}})"},
       {"nulls", R"({"label":null,"routes":null,"group_A":null,"phases":null,"a":{"phases":null}})"},
-      {"list with null elements", R"({"routes":["a",null,"b"],"phases":[null,{"id":2}],"cloud_backends":[null]})"},
+      {"list with null elements",
+       R"({"routes":["a",null,"b"],"phases":[null,{"id":2}],"cloud_backends":[null]})"},
       // Trailing input and other faults.
       {"trailing garbage", R"({"label":"x"} x)"},
       {"two documents", R"({}{})"},
@@ -339,7 +384,8 @@ std::vector<Body> hostileBodies() {
       {"white space the grammar has not", "{\"label\":\"x\"}\f"},
       // Where the list is cut while it arrives: commas in strings, runs of backslashes, commas that
       // separate nothing, and faults after a number beyond floats.
-      {"commas in strings", R"({"a":{"label":"x,y","description":"\",\""},"b":{"label":"\\","routes":["\\\",",","]}})"},
+      {"commas in strings",
+       R"({"a":{"label":"x,y","description":"\",\""},"b":{"label":"\\","routes":["\\\",",","]}})"},
       {"space around commas", "{ \"a\" : {\"label\":\"1\"} \n, \"b\":{\"label\":\"2\"} ,\t\"c\":null }"},
       {"two commas", R"({"a":{"label":"1"},,"b":{"label":"2"}})"},
       {"comma after the root", R"({"a":{"label":"1"}},{"b":{"label":"2"}})"},
@@ -369,9 +415,31 @@ std::vector<Body> corpusBodies() {
 // failure repeats.
 std::vector<Body> mutations(const std::vector<Body>& seeds) {
   const std::string pieces[] = {
-      "\\ud83d", "\\ude00", "\xED\xA0\x80", "\xFF", "\xC0\x80", "\x80", "1e400", "-0",
-      "9223372036854775808", "1.0", "\x01", "\"", "\\", ",", "}", "]", "[", "{", ":", "null",
-      "\xEF\xBB\xBF", "\\u0000", "2147483648", "\"label\":\"l\",", "\"LABEL\":1,",
+      "\\ud83d",
+      "\\ude00",
+      "\xED\xA0\x80",
+      "\xFF",
+      "\xC0\x80",
+      "\x80",
+      "1e400",
+      "-0",
+      "9223372036854775808",
+      "1.0",
+      "\x01",
+      "\"",
+      "\\",
+      ",",
+      "}",
+      "]",
+      "[",
+      "{",
+      ":",
+      "null",
+      "\xEF\xBB\xBF",
+      "\\u0000",
+      "2147483648",
+      "\"label\":\"l\",",
+      "\"LABEL\":1,",
   };
   std::uint64_t state = 0x9E3779B97F4A7C15u;
   const auto next = [&] {

@@ -5,7 +5,9 @@
 namespace korvane::model {
 namespace {
 
-std::string errorText(const MaybeError& err) { return err ? err->text() : "<none>"; }
+std::string errorText(const MaybeError& err) {
+  return err ? err->text() : "<none>";
+}
 
 const char* const kFullDeployment = R"({
   "_id": "dep-1", "org_id": "o-1", "org": "acme", "space_id": "s-1", "space": "dev",
@@ -82,10 +84,9 @@ TEST(Records, DeploymentBodiesThatDecodeOrFail) {
          EXPECT_EQ(d.GroupA.Label, "w");
        }},
       {"nulls are ignored",
-       R"({"label":null,"group_A":null,"phases":null,"current_phase":null,"mapped":null})",
-       "<none>", [](const Deployment& d) { EXPECT_EQ(d.Label, ""); }},
-      {"32-bit bounds", R"({"group_A":{"initial_size":2147483647,"current_size":-2147483648}})",
-       "<none>",
+       R"({"label":null,"group_A":null,"phases":null,"current_phase":null,"mapped":null})", "<none>",
+       [](const Deployment& d) { EXPECT_EQ(d.Label, ""); }},
+      {"32-bit bounds", R"({"group_A":{"initial_size":2147483647,"current_size":-2147483648}})", "<none>",
        [](const Deployment& d) {
          EXPECT_EQ(d.GroupA.InitialSize, INT32_MAX);
          EXPECT_EQ(d.GroupA.CurrentSize, INT32_MIN);
@@ -104,13 +105,10 @@ TEST(Records, DeploymentBodiesThatDecodeOrFail) {
        "desired_duration of type int32",
        nullptr},
       {"routes as text", R"({"routes":"a"})",
-       "json: cannot unmarshal string into Go struct field Deployment.routes of type []string",
-       nullptr},
+       "json: cannot unmarshal string into Go struct field Deployment.routes of type []string", nullptr},
       {"flag as number", R"({"autotransition":1})",
-       "json: cannot unmarshal number into Go struct field Deployment.autotransition of type bool",
-       nullptr},
-      {"array body", "[]", "json: cannot unmarshal array into Go value of type model.Deployment",
-       nullptr},
+       "json: cannot unmarshal number into Go struct field Deployment.autotransition of type bool", nullptr},
+      {"array body", "[]", "json: cannot unmarshal array into Go value of type model.Deployment", nullptr},
       {"empty body", "", "unexpected end of JSON input", nullptr},
   };
   for (const auto& c : cases) {
@@ -140,18 +138,16 @@ TEST(Records, EveryCutOffBodyFailsCleanly) {
 TEST(Records, ServerInfoAndErrorBodies) {
   UpdateServerInfo info;
   EXPECT_EQ(errorText(decodeJson(
-                R"({"cloud_backends":["eu","us"],"version":"2.1","update_gui_url":"https://ui"})",
-                info)),
+                R"({"cloud_backends":["eu","us"],"version":"2.1","update_gui_url":"https://ui"})", info)),
             "<none>");
   EXPECT_EQ(info.CloudBackends, (std::vector<std::string>{"eu", "us"}));
   EXPECT_EQ(info.Version, "2.1");
   EXPECT_EQ(info.UiEndpoint, "https://ui");
 
   UpdateServerError e;
-  EXPECT_EQ(errorText(decodeJson(
-                R"({"Message":"no such deployment","statusText":"Not Found","moreInfo":"m",)"
-                R"("exception":"E"})",
-                e)),
+  EXPECT_EQ(errorText(decodeJson(R"({"Message":"no such deployment","statusText":"Not Found","moreInfo":"m",)"
+                                 R"("exception":"E"})",
+                                 e)),
             "<none>");
   EXPECT_EQ(e.Message, "no such deployment");
   EXPECT_EQ(e.StatusText, "Not Found");
@@ -165,13 +161,13 @@ TEST(Records, ServerInfoAndErrorBodies) {
 
 TEST(Records, SummariesKeepTheResponseOrder) {
   std::vector<DeploySummary> list;
-  ASSERT_EQ(errorText(decodeDeploySummaries(
-                R"({"z":{"_id":"1","group_A":{"label":"a","current_size":3},)"
-                R"("phases":[{"id":1,"desired_duration":60}],"current_phase":1},)"
-                R"("a":{"_id":"2","current_phase":"bad"},)"
-                R"("n":null, "m":7, "z2":{"_id":"3","routes":["r"]},"a":{"_id":"2b"}})",
-                list)),
-            "<none>");
+  ASSERT_EQ(
+      errorText(decodeDeploySummaries(R"({"z":{"_id":"1","group_A":{"label":"a","current_size":3},)"
+                                      R"("phases":[{"id":1,"desired_duration":60}],"current_phase":1},)"
+                                      R"("a":{"_id":"2","current_phase":"bad"},)"
+                                      R"("n":null, "m":7, "z2":{"_id":"3","routes":["r"]},"a":{"_id":"2b"}})",
+                                      list)),
+      "<none>");
   ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(list[0].Id, "1");
   EXPECT_EQ(list[0].GroupA.CurrentSize, 3);

@@ -9,7 +9,9 @@
 namespace korvane::model {
 namespace {
 
-std::string errorText(const MaybeError& err) { return err ? err->text() : "<none>"; }
+std::string errorText(const MaybeError& err) {
+  return err ? err->text() : "<none>";
+}
 
 TEST(Phase, NamesOrderAndUnknownValues) {
   EXPECT_EQ(PhaseInitial.String(), "Initial");
@@ -26,17 +28,16 @@ TEST(Phase, NamesOrderAndUnknownValues) {
 }
 
 TEST(Phase, ParseAcceptsTheNameWithItsFirstLetterInEitherCase) {
-  const std::string expected =
-      "expected to be one of (Initial, Rampup, Test, Rampdown, Final)";
+  const std::string expected = "expected to be one of (Initial, Rampup, Test, Rampdown, Final)";
   struct Case {
     const char* text;
     std::int64_t value;
     bool ok;
   };
   const Case cases[] = {
-      {"test", 2, true},    {"Test", 2, true},      {"final", 4, true},  {"initial", 0, true},
-      {"rampdown", 3, true}, {"Rampup", 1, true},   {"tEST", 0, false},  {"TEST", 0, false},
-      {"rampUp", 0, false},  {"", 0, false},        {"test ", 0, false}, {"tes", 0, false},
+      {"test", 2, true},     {"Test", 2, true},   {"final", 4, true},  {"initial", 0, true},
+      {"rampdown", 3, true}, {"Rampup", 1, true}, {"tEST", 0, false},  {"TEST", 0, false},
+      {"rampUp", 0, false},  {"", 0, false},      {"test ", 0, false}, {"tes", 0, false},
   };
   for (const auto& c : cases) {
     const auto parsed = ParsePhase(c.text);
@@ -53,7 +54,7 @@ TEST(Phase, ParseAcceptsTheNameWithItsFirstLetterInEitherCase) {
 
 TEST(Status, UserFormOfTheServiceStatus) {
   const std::pair<const char*, const char*> cases[] = {
-      {"ABORTED", "rolled back"}, {"aborting", "rolling back"}, {"Paused", "paused"},
+      {"ABORTED", "rolled back"},     {"aborting", "rolling back"}, {"Paused", "paused"},
       {"IN_PROGRESS", "in_progress"}, {"NEW_STATUS", "new_status"}, {"", ""},
   };
   for (const auto& [service, user] : cases) {
@@ -89,9 +90,8 @@ TEST(Status, ParseAcceptsEveryFormUsersAreShown) {
     EXPECT_TRUE(parsed.err) << bad;
     EXPECT_EQ(parsed.value, "unknown") << bad;
   }
-  EXPECT_EQ(statusValuesAllowed(),
-            (std::vector<std::string>{"in_progress", "paused", "completed", "rolling_back",
-                                      "rolled_back", "failed"}));
+  EXPECT_EQ(statusValuesAllowed(), (std::vector<std::string>{"in_progress", "paused", "completed",
+                                                             "rolling_back", "rolled_back", "failed"}));
 }
 
 TEST(Algorithm, ParseIsExact) {

@@ -7,7 +7,9 @@
 namespace korvane {
 namespace {
 
-DispatchTable noCommands() { return {}; }
+DispatchTable noCommands() {
+  return {};
+}
 
 const Instant kNow = *parseRfc3339("2016-03-01T12:00:00Z");
 
@@ -67,7 +69,9 @@ const char* const kManualInTest =
     "status: in_progress\n"
     "status messages: <none>\n";
 
-TEST_F(DeploymentView, WritesEveryLineInOrder) { EXPECT_EQ(dump(manualInTest()), kManualInTest); }
+TEST_F(DeploymentView, WritesEveryLineInOrder) {
+  EXPECT_EQ(dump(manualInTest()), kManualInTest);
+}
 
 TEST_F(DeploymentView, OptionalLinesAndEmptyValues) {
   // Each case changes one thing and names the lines that change.
@@ -95,7 +99,9 @@ TEST_F(DeploymentView, OptionalLinesAndEmptyValues) {
        replaced(all, "routes: web.example.com,www.example.com\n", "routes: \n")},
       {"empty algorithm", with([](D& d) { d.Algorithm.clear(); }),
        replaced(all, "algorithm: rorb", "algorithm: rb")},
-      {"status messages", with([](D& d) { d.StatusMessages = {"one", "  two", "three"}; }),
+      {"status messages", with([](D& d) {
+         d.StatusMessages = {"one", "  two", "three"};
+       }),
        replaced(all, "status messages: <none>\n", "status messages:\none\n  two\nthree\n")},
       {"rolled back", with([](D& d) { d.Status = "ABORTED"; }),
        replaced(all, "status: in_progress", "status: rolled back")},
@@ -112,7 +118,9 @@ TEST_F(DeploymentView, ColoursLabelsAndEscapesServiceControls) {
   ui::setColorEnabledForTesting(true);
   auto d = manualInTest();
   d.Label = "evil\x1b]0;pwned\x07";
-  d.Space = "d\xc2\x9b" "2Jev";
+  d.Space =
+      "d\xc2\x9b"
+      "2Jev";
   d.Routes = {"a\rb"};
   d.Algorithm = "rb\x7f";
   d.Id = "id\n";
@@ -121,23 +129,14 @@ TEST_F(DeploymentView, ColoursLabelsAndEscapesServiceControls) {
   d.Status = "PAUSED";
   const std::string text = dump(d);
   const auto h = [](const char* label) { return std::string("\x1b[1;38m") + label + "\x1b[0m "; };
-  EXPECT_EQ(text,
-            h("label:") + "evil\\x1b]0;pwned\\x07\n" +
-            h("description:") + "日本\tlabel\n" +
-            h("space:") + "d\\u009b2Jev\n" +
-            h("routes:") + "a\\x0db\n" +
-            h("phase:") + "test\n" +
-            h("start group:") + "\x1b[1;36mweb-v1\x1b[0m cf (2)\n" +
-            h("successor group:") + "\x1b[1;36mweb-v2\x1b[0m cf (3)\n" +
-            h("algorithm:") + "rb\\x7f\n" +
-            h("deployment id:") + "id\\x0a\n" +
-            h("transition type:") + "manual\n" +
-            h("rampup duration:") + "completed in 5m\n" +
-            h("test duration:") + "66% of 15m\n" +
-            h("rampdown duration:") + "5m\n" +
-            h("status:") + "\x1b[1;35mpaused\x1b[0m\n" +
-            "\x1b[1;38mstatus messages:\x1b[0m\n" +
-            "step 1\\x1b[2K\nnaïve\n");
+  EXPECT_EQ(text, h("label:") + "evil\\x1b]0;pwned\\x07\n" + h("description:") + "日本\tlabel\n" +
+                      h("space:") + "d\\u009b2Jev\n" + h("routes:") + "a\\x0db\n" + h("phase:") + "test\n" +
+                      h("start group:") + "\x1b[1;36mweb-v1\x1b[0m cf (2)\n" + h("successor group:") +
+                      "\x1b[1;36mweb-v2\x1b[0m cf (3)\n" + h("algorithm:") + "rb\\x7f\n" +
+                      h("deployment id:") + "id\\x0a\n" + h("transition type:") + "manual\n" +
+                      h("rampup duration:") + "completed in 5m\n" + h("test duration:") + "66% of 15m\n" +
+                      h("rampdown duration:") + "5m\n" + h("status:") + "\x1b[1;35mpaused\x1b[0m\n" +
+                      "\x1b[1;38mstatus messages:\x1b[0m\n" + "step 1\\x1b[2K\nnaïve\n");
 }
 
 }  // namespace

@@ -18,11 +18,16 @@ TEST_F(Labels, StatusWordRenamesLegacyStatesAndColoursTwo) {
     const char* status;
     const char* text;
   } cases[] = {
-      {"FAILED", "\x1b[1;31mfailed\x1b[0m"},  {"Failed", "\x1b[1;31mfailed\x1b[0m"},
-      {"failed", "\x1b[1;31mfailed\x1b[0m"},  {"PAUSED", "\x1b[1;35mpaused\x1b[0m"},
-      {"ABORTING", "rolling back"},           {"aborted", "rolled back"},
-      {"IN_PROGRESS", "in_progress"},         {"COMPLETED", "completed"},
-      {"NEW_STATE", "new_state"},             {"", ""},
+      {"FAILED", "\x1b[1;31mfailed\x1b[0m"},
+      {"Failed", "\x1b[1;31mfailed\x1b[0m"},
+      {"failed", "\x1b[1;31mfailed\x1b[0m"},
+      {"PAUSED", "\x1b[1;35mpaused\x1b[0m"},
+      {"ABORTING", "rolling back"},
+      {"aborted", "rolled back"},
+      {"IN_PROGRESS", "in_progress"},
+      {"COMPLETED", "completed"},
+      {"NEW_STATE", "new_state"},
+      {"", ""},
       {"BAD\x1b]0;owned\x07", "bad\\x1b]0;owned\\x07"},
   };
   for (const auto& c : cases) {
@@ -46,8 +51,8 @@ TEST_F(Labels, PhaseNamesAndThePhaseOfActiveDeploymentsOnly) {
     const char* status;
     const char* label;
   } cases[] = {
-      {"IN_PROGRESS", "test"}, {"PAUSED", "test"},  {"ABORTING", "test"}, {"COMPLETED", ""},
-      {"ABORTED", ""},         {"FAILED", ""},      {"in_progress", ""},  {"Paused", ""},
+      {"IN_PROGRESS", "test"}, {"PAUSED", "test"}, {"ABORTING", "test"}, {"COMPLETED", ""},
+      {"ABORTED", ""},         {"FAILED", ""},     {"in_progress", ""},  {"Paused", ""},
   };
   for (const auto& c : cases) {
     model::DeploySummary summary;
@@ -110,20 +115,29 @@ TEST_F(Labels, PhaseStatusIndicatorTestsInOrder) {
       {"completed, whatever the current phase", 1, with([](D& d) { d.CurrentPhase = 0; }), "completed in 5m"},
       {"running", 2, inTest(), "66% of 15m"},
       {"phase to come shows its plan", 3, inTest(), "5m"},
-      {"plan of a phase to come even without a start", 3, with([](D& d) { d.Phases[3].DesiredDuration = 5400; }), "1.5h"},
-      {"overrun stays at 99%", 2, with([](D& d) { d.Phases[2].StartTime = "2016-03-01T10:00:00Z"; }), "99% of 15m"},
-      {"just under the plan", 2, with([](D& d) { d.Phases[2].StartTime = "2016-03-01T11:45:00.01Z"; }), "99% of 15m"},
-      {"overrun by years still 99%", 2, with([](D& d) { d.Phases[2].StartTime = "1970-01-01T00:00:00Z"; }), "99% of 15m"},
-      {"overrun by millennia still 99%", 2, with([](D& d) { d.Phases[2].StartTime = "0001-01-01T00:00:00Z"; }), "99% of 15m"},
-      {"start in the future", 2, with([](D& d) { d.Phases[2].StartTime = "2016-03-01T12:00:05Z"; }), "starting"},
-      {"start exactly now", 2, with([](D& d) { d.Phases[2].StartTime = "2016-03-01T12:00:00Z"; }), "starting"},
+      {"plan of a phase to come even without a start", 3,
+       with([](D& d) { d.Phases[3].DesiredDuration = 5400; }), "1.5h"},
+      {"overrun stays at 99%", 2, with([](D& d) { d.Phases[2].StartTime = "2016-03-01T10:00:00Z"; }),
+       "99% of 15m"},
+      {"just under the plan", 2, with([](D& d) { d.Phases[2].StartTime = "2016-03-01T11:45:00.01Z"; }),
+       "99% of 15m"},
+      {"overrun by years still 99%", 2, with([](D& d) { d.Phases[2].StartTime = "1970-01-01T00:00:00Z"; }),
+       "99% of 15m"},
+      {"overrun by millennia still 99%", 2,
+       with([](D& d) { d.Phases[2].StartTime = "0001-01-01T00:00:00Z"; }), "99% of 15m"},
+      {"start in the future", 2, with([](D& d) { d.Phases[2].StartTime = "2016-03-01T12:00:05Z"; }),
+       "starting"},
+      {"start exactly now", 2, with([](D& d) { d.Phases[2].StartTime = "2016-03-01T12:00:00Z"; }),
+       "starting"},
       {"future start before no plan", 2, with([](D& d) {
          d.Phases[2].StartTime = "2016-03-01T12:00:05Z";
          d.Phases[2].DesiredDuration = 0;
-       }), "starting"},
+       }),
+       "starting"},
       {"no plan", 2, with([](D& d) { d.Phases[2].DesiredDuration = 0; }), "unknown"},
       {"negative plan", 2, with([](D& d) { d.Phases[2].DesiredDuration = -5; }), "unknown"},
-      {"earlier phase without completion", 1, with([](D& d) { d.Phases[1].CompletionTime = ""; }), "99% of 5m"},
+      {"earlier phase without completion", 1, with([](D& d) { d.Phases[1].CompletionTime = ""; }),
+       "99% of 5m"},
       {"start missing", 2, with([](D& d) { d.Phases[2].StartTime = ""; }), "unknown"},
       {"start not a time", 2, with([](D& d) { d.Phases[2].StartTime = "yesterday"; }), "unknown"},
       {"completion not a time", 1, with([](D& d) { d.Phases[1].CompletionTime = "later"; }), "unknown"},

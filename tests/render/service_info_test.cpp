@@ -8,7 +8,9 @@
 namespace korvane {
 namespace {
 
-DispatchTable noCommands() { return {}; }
+DispatchTable noCommands() {
+  return {};
+}
 
 TEST(ServiceInfoView, PrintsEachLineWithServiceControlsEscaped) {
   ui::setColorEnabledForTesting(false);
@@ -20,7 +22,10 @@ TEST(ServiceInfoView, PrintsEachLineWithServiceControlsEscaped) {
   model::UpdateServerInfo info;
   info.Version = "2.4.1\x1b]0;owned\x07";
   info.UiEndpoint = "https://ui.example.test/\x1b[2J";
-  info.CloudBackends = {"CF", "K8S \xc2\x9b" "31m", "Pr\xc3\xa9prod\t1"};
+  info.CloudBackends = {"CF",
+                        "K8S \xc2\x9b"
+                        "31m",
+                        "Pr\xc3\xa9prod\t1"};
   RenderServiceInfo(cmd, info);
   EXPECT_EQ(out,
             "service endpoint: https://korvane.example.test\n"
@@ -35,7 +40,9 @@ TEST(ServiceInfoView, PrintsEachLineWithServiceControlsEscaped) {
   info.UiEndpoint.clear();
   info.CloudBackends.clear();
   RenderServiceInfo(cmd, info);
-  EXPECT_EQ(out, "service endpoint: https://korvane.example.test\nserver version: 2.4.1\\x1b]0;owned\\x07\nbackends:\n");
+  EXPECT_EQ(
+      out,
+      "service endpoint: https://korvane.example.test\nserver version: 2.4.1\\x1b]0;owned\\x07\nbackends:\n");
   ui::resetColorSwitchForTesting();
 }
 

@@ -22,25 +22,25 @@ TEST(FormatTimeRemaining, PicksTheUnitOnTheMagnitudeAndRoundsLikePrintf) {
   } cases[] = {
       {0s, "0s"},
       {45s, "45s"},
-      {500ms, "0s"},        // half to even
-      {1500ms, "2s"},       // half to even
-      {2500ms, "2s"},       // half to even
-      {59500ms, "60s"},     // half to even, and still below one minute
+      {500ms, "0s"},     // half to even
+      {1500ms, "2s"},    // half to even
+      {2500ms, "2s"},    // half to even
+      {59500ms, "60s"},  // half to even, and still below one minute
       {59600ms, "60s"},
       {60s, "1m"},
-      {90s, "2m"},          // 1.5 to even
-      {150s, "2m"},         // 2.5 to even
+      {90s, "2m"},   // 1.5 to even
+      {150s, "2m"},  // 2.5 to even
       {900s, "15m"},
       {59min + 40s, "60m"},
       {60min, "1.0h"},
       {90min, "1.5h"},
-      {23h + 59min, "24.0h"},     // 23.98 rounds up to the tenth
+      {23h + 59min, "24.0h"},  // 23.98 rounds up to the tenth
       {23h + 57min, "23.9h"},
       {24h, "24h"},
       {36h, "36h"},
       {-90s, "-2m"},
       {-45s, "-45s"},
-      {-400ms, "-0s"},      // the sign is kept even when the figure rounds to zero
+      {-400ms, "-0s"},  // the sign is kept even when the figure rounds to zero
       {-2h, "-2.0h"},
       {-48h, "-48h"},
       {Duration::max(), "2562048h"},
@@ -105,12 +105,15 @@ TEST_F(TimeRemainingMessage, FollowsTheTableInOrder) {
       {"failed", withStatus(runningIn(model::PhaseTest, "2016-03-01T11:50:00Z", 900), "FAILED"), ""},
       {"rolling back", withStatus(runningIn(model::PhaseTest, "2016-03-01T11:50:00Z", 900), "ABORTING"), ""},
       {"rolled back", withStatus(runningIn(model::PhaseTest, "2016-03-01T11:50:00Z", 900), "ABORTED"), ""},
-      {"finished test is exact", withStatus(runningIn(model::PhaseTest, "2016-03-01T11:50:00Z", 900), "completed"), "5m"},
-      {"paused still counts", withStatus(runningIn(model::PhaseTest, "2016-03-01T11:50:00Z", 900), "PAUSED"), "5m"},
+      {"finished test is exact",
+       withStatus(runningIn(model::PhaseTest, "2016-03-01T11:50:00Z", 900), "completed"), "5m"},
+      {"paused still counts", withStatus(runningIn(model::PhaseTest, "2016-03-01T11:50:00Z", 900), "PAUSED"),
+       "5m"},
       {"current phase complete, read by position", completedCurrent(), "complete"},
       {"10 of 15 minutes", runningIn(model::PhaseTest, "2016-03-01T11:50:00Z", 900), "5m"},
       {"30 of 120 minutes", runningIn(model::PhaseRampup, "2016-03-01T11:30:00Z", 7200), "1.5h"},
-      {"start with offset and fraction", runningIn(model::PhaseTest, "2016-03-01T12:50:00.5+01:00", 900), "5m"},
+      {"start with offset and fraction", runningIn(model::PhaseTest, "2016-03-01T12:50:00.5+01:00", 900),
+       "5m"},
       {"exactly at the planned end", runningIn(model::PhaseTest, "2016-03-01T11:45:00Z", 900), "0s"},
       {"30 s past", runningIn(model::PhaseTest, "2016-03-01T11:44:30Z", 900), "finishing"},
       {"exactly 60 s past", runningIn(model::PhaseTest, "2016-03-01T11:44:00Z", 900), "finishing"},
@@ -162,9 +165,19 @@ TEST(StringToSeconds, ReadsDurationsThenIntegers) {
     const char* text;
     std::int64_t seconds;
   } cases[] = {
-      {"300", 300}, {"300s", 300}, {"5m", 300},   {"1.5h", 5400}, {"1h30m", 5400},
-      {"0", 0},     {"-5", -5},    {"-5s", -5},   {"+7", 7},      {"100ms", 0},
-      {"90.9s", 90}, {"-1.5s", -1}, {"2562047h", 9223369200},
+      {"300", 300},
+      {"300s", 300},
+      {"5m", 300},
+      {"1.5h", 5400},
+      {"1h30m", 5400},
+      {"0", 0},
+      {"-5", -5},
+      {"-5s", -5},
+      {"+7", 7},
+      {"100ms", 0},
+      {"90.9s", 90},
+      {"-1.5s", -1},
+      {"2562047h", 9223369200},
   };
   for (const auto& c : cases) {
     const auto result = StringToSeconds(c.text);

@@ -52,8 +52,9 @@ TEST(CurlLibrary, TheFirstRefusedSettingStopsTheRest) {
   EXPECT_EQ(o.failure(), std::nullopt);
   o.set(CURLOPT_REDIR_PROTOCOLS_STR, "CURLOPT_REDIR_PROTOCOLS_STR", "https");
   o.set(CURLOPT_FOLLOWLOCATION, "CURLOPT_FOLLOWLOCATION", 1L);
-  EXPECT_EQ(o.failure(), "the HTTP library refused the setting CURLOPT_REDIR_PROTOCOLS_STR: An "
-                         "unknown option was passed in to libcurl");
+  EXPECT_EQ(o.failure(),
+            "the HTTP library refused the setting CURLOPT_REDIR_PROTOCOLS_STR: An "
+            "unknown option was passed in to libcurl");
   EXPECT_EQ(setOptions, (std::vector<CURLoption>{CURLOPT_URL, CURLOPT_REDIR_PROTOCOLS_STR}));
 }
 

@@ -7,8 +7,8 @@
 #include "model/records_json.h"
 #include "service/cut_text.h"
 #include "service/request.h"
-#include "service/transport.h"
 #include "service/test_server.h"
+#include "service/transport.h"
 #include "ui/terminal.h"
 
 namespace korvane::service {
@@ -53,16 +53,14 @@ TEST_F(Exchange, RequestsGoOutWithTheFixedHeadersAndTheExactBody) {
   EXPECT_EQ(got.value.Status, "200 OK");
   EXPECT_EQ(info.Version, "1.2");
 
-  for (const char* path : {"/v1/space-guid/update/d1/action/step/",
-                           "/v1/space-guid/update/d1/action/pause/", "/v1/space-guid/update/d1/"}) {
+  for (const char* path : {"/v1/space-guid/update/d1/action/step/", "/v1/space-guid/update/d1/action/pause/",
+                           "/v1/space-guid/update/d1/"}) {
     server_.answer(path, {200, ""});
   }
   cmd_->spaceGuid = "space-guid";
   cmd_->locale = "en_US";
   const model::CmdStep step{model::PhaseRampup, model::PhaseTest, "normal"};
-  EXPECT_FALSE(doRequest(*cmd_, ActionPut, "/update/d1/action/step/", nullptr,
-                         newRequestBody(&step))
-                   .err);
+  EXPECT_FALSE(doRequest(*cmd_, ActionPut, "/update/d1/action/step/", nullptr, newRequestBody(&step)).err);
   cmd_->locale = "fr";
   EXPECT_FALSE(doRequest(*cmd_, ActionPut, "/update/d1/action/pause/").err);
   EXPECT_FALSE(doRequest(*cmd_, ActionDelete, "/update/d1/?force=true").err);
@@ -116,10 +114,8 @@ TEST_F(Exchange, ErrorResponsesBecomeTheTextsUsersSee) {
     std::string error;  // "" with headers: the unexpected-response text is checked below
   };
   const Case cases[] = {
-      {"/v1/e401", {401, R"({"message":"Token expired"})"},
-       "Token expired\nMay need to perform 'cf login'"},
-      {"/v1/e401bare", {401, R"({"statusText":"Unauthorized"})"},
-       "\nMay need to perform 'cf login'"},
+      {"/v1/e401", {401, R"({"message":"Token expired"})"}, "Token expired\nMay need to perform 'cf login'"},
+      {"/v1/e401bare", {401, R"({"statusText":"Unauthorized"})"}, "\nMay need to perform 'cf login'"},
       {"/v1/e403", {403, R"({"message":"Token expired"})"}, "Token expired"},
       {"/v1/e409", {409, R"({"Message":"label in use"})"}, "label in use"},
       {"/v1/e500", {500, R"({"statusText":"Internal Server Error"})"}, ""},
@@ -177,12 +173,11 @@ TEST_F(Exchange, AnswersPastTheirLimit) {
   model::UpdateServerInfo info;
   auto refused = doRequest(*cmd_, ActionGet, "/big-info", decodeInto(info));
   ASSERT_TRUE(refused.err);
-  EXPECT_EQ(refused.err->text(),
-            "Error reading response body: response body larger than 1048576 bytes");
+  EXPECT_EQ(refused.err->text(), "Error reading response body: response body larger than 1048576 bytes");
   EXPECT_EQ(info.Version, "");
   // The same answer within a larger limit decodes.
-  EXPECT_FALSE(doRequest(*cmd_, ActionGet, "/big-info", decodeInto(info), std::nullopt,
-                         kListAnswerLimit).err);
+  EXPECT_FALSE(
+      doRequest(*cmd_, ActionGet, "/big-info", decodeInto(info), std::nullopt, kListAnswerLimit).err);
   EXPECT_EQ(info.Version, "v");
 }
 
@@ -217,8 +212,7 @@ TEST_F(Exchange, AnEndpointThatIsNoUrlEndsTheProcess) {
     return 0;
   });
   EXPECT_EQ(child.status, 1);
-  EXPECT_EQ(child.out.rfind("Error creating request: parse \"ht tp://bad endpoint/v1/info/\": ", 0),
-            0u)
+  EXPECT_EQ(child.out.rfind("Error creating request: parse \"ht tp://bad endpoint/v1/info/\": ", 0), 0u)
       << child.out;
   EXPECT_EQ(server_.received().size(), 0u);
 }
@@ -246,8 +240,8 @@ TEST_F(Exchange, TraceShowsTheExchangeWithTheTokenHidden) {
   const std::string url = server_.endpoint() + "/v1/G/update/";
   const std::string curlLine =
       "curl -s -L -X POST -H 'Accept: application/json' -H 'Authorization: [PRIVATE DATA HIDDEN]' "
-      "-H 'Content-Type: application/json' --data '" + model::encodeJson(begin) + "' " + url +
-      "\n\n";
+      "-H 'Content-Type: application/json' --data '" +
+      model::encodeJson(begin) + "' " + url + "\n\n";
   ASSERT_EQ(trace.rfind(curlLine, 0), 0u) << trace;
   std::size_t at = curlLine.size();
   auto expectNext = [&](const std::string& piece) {
@@ -275,7 +269,8 @@ TEST_F(Exchange, TraceOnStandardOutputForAGet) {
   EXPECT_EQ(child.status, 0);
   // A GET has no data part: two blanks before the URL.
   EXPECT_EQ(child.out.rfind("curl -s -L -X GET -H 'Accept: application/json' -H 'Authorization: "
-                            "[PRIVATE DATA HIDDEN]'  " + server_.endpoint() + "/v1/info/\n\n",
+                            "[PRIVATE DATA HIDDEN]'  " +
+                                server_.endpoint() + "/v1/info/\n\n",
                             0),
             0u)
       << child.out;
@@ -301,8 +296,7 @@ TEST_F(Exchange, ServerCertificatesAreAlwaysVerified) {
   auto got = doRequest(*cmd_, ActionGet, "/info/");
   ASSERT_TRUE(got.err);
   EXPECT_EQ(got.value.StatusCode, 0);
-  EXPECT_EQ(got.err->text().rfind("Get \"" + server_.endpoint() + "/v1/info/\": ", 0), 0u)
-      << got.err->text();
+  EXPECT_EQ(got.err->text().rfind("Get \"" + server_.endpoint() + "/v1/info/\": ", 0), 0u) << got.err->text();
   EXPECT_NE(got.err->text().find("certificate"), std::string::npos) << got.err->text();
   EXPECT_EQ(server_.received().size(), 0u);
 }
@@ -324,16 +318,15 @@ TEST_F(Exchange, ATransportFailureReturnsTheClientError) {
   auto got = doRequest(*cmd_, ActionGet, "/info/");
   ASSERT_TRUE(got.err);
   EXPECT_EQ(got.value.StatusCode, 0);
-  EXPECT_EQ(got.err->text().rfind("Get \"https://127.0.0.1:1/v1/info/\": ", 0), 0u)
-      << got.err->text();
+  EXPECT_EQ(got.err->text().rfind("Get \"https://127.0.0.1:1/v1/info/\": ", 0), 0u) << got.err->text();
   EXPECT_EQ(got.err->text().find("s3cr3t"), std::string::npos);
 }
 
 TEST_F(Exchange, TheTokenStaysWithTheHostTheUserNamed) {
   // Same host: the redirect keeps the token. Other host name (same server): it is dropped.
   server_.answer("/v1/same", {302, "", "text/plain", {{"Location", "/v1/target"}}});
-  server_.answer("/v1/other", {302, "", "text/plain",
-                               {{"Location", server_.endpointByName() + "/v1/target"}}});
+  server_.answer("/v1/other",
+                 {302, "", "text/plain", {{"Location", server_.endpointByName() + "/v1/target"}}});
   server_.answer("/v1/target", {200, R"({"version":"moved"})"});
   for (const char* path : {"/same", "/other"}) {
     model::UpdateServerInfo info;
@@ -400,7 +393,8 @@ TEST_F(Exchange, AFailingCallbackEndsTheTransferWithAClearError) {
     RequestHeadersHook hook;
     const char* error;
   } cases[] = {
-      {"hook throws", [](std::string_view) { throw std::runtime_error("trace file is full"); }, "trace file is full"},
+      {"hook throws", [](std::string_view) { throw std::runtime_error("trace file is full"); },
+       "trace file is full"},
       {"out of memory", [](std::string_view) { throw std::bad_alloc(); }, "out of memory"},
   };
   for (const auto& c : cases) {
@@ -417,7 +411,9 @@ TEST_F(Exchange, AFailingCallbackEndsTheTransferWithAClearError) {
 // output, its controls arrive as visible escapes; a trace file keeps the answer byte for byte.
 
 // ESC ] (retitle) ... BEL, ESC [2J (clear the screen), and the C1 control CSI in UTF-8.
-const std::string kHostile = "nope \x1b]0;pwned\x07\x1b[2J \xC2\x9B" "31m";
+const std::string kHostile =
+    "nope \x1b]0;pwned\x07\x1b[2J \xC2\x9B"
+    "31m";
 const std::string kShown = "nope \\x1b]0;pwned\\x07\\x1b[2J \\u009b31m";
 
 TEST_F(Exchange, ServiceTextInAnErrorIsShownWithVisibleEscapesOurOwnIsNot) {
@@ -428,7 +424,8 @@ TEST_F(Exchange, ServiceTextInAnErrorIsShownWithVisibleEscapesOurOwnIsNot) {
   } cases[] = {
       {"/v1/e500", {500, R"({"message":"nope \u001b]0;pwned\u0007\u001b[2J \u009b31m"})"}, kShown},
       // The hint and its line break are ours.
-      {"/v1/e401", {401, R"({"message":"expired\r\n\u0085"})"},
+      {"/v1/e401",
+       {401, R"({"message":"expired\r\n\u0085"})"},
        "expired\\x0d\\x0a\\u0085\nMay need to perform 'cf login'"},
   };
   for (const auto& c : cases) {
@@ -440,8 +437,12 @@ TEST_F(Exchange, ServiceTextInAnErrorIsShownWithVisibleEscapesOurOwnIsNot) {
   }
 
   // A page's line breaks are the service's too: no line of its own can pass for one of ours.
-  server_.answer("/v1/page", {502, "<html>\n<title>" + kHostile + "</title>\n</html>", "text/html",
-                              {{"X-Upstream", "gw \xC2\x9B" "1m"}}});
+  server_.answer("/v1/page", {502,
+                              "<html>\n<title>" + kHostile + "</title>\n</html>",
+                              "text/html",
+                              {{"X-Upstream",
+                                "gw \xC2\x9B"
+                                "1m"}}});
   const auto page = doRequest(*cmd_, ActionGet, "/page");
   ASSERT_TRUE(page.err);
   const std::string& text = page.err->text();

@@ -44,8 +44,8 @@ TEST(Http, CurlFormListsEveryValue) {
 
 TEST(Http, MeaningfulHeadersLeaveOutTheBlacklist) {
   HeaderMap h;
-  for (const char* name : {"Content-Type", "Date", "Connection", "X-Client-Ip",
-                           "X-Global-Transaction-Id", "X-Cf-Requestid"}) {
+  for (const char* name :
+       {"Content-Type", "Date", "Connection", "X-Client-Ip", "X-Global-Transaction-Id", "X-Cf-Requestid"}) {
     h.Set(name, "v");
   }
   EXPECT_EQ(renderMeaningfulHeaders(h), "");
@@ -58,9 +58,12 @@ TEST(Http, MeaningfulHeadersLeaveOutTheBlacklist) {
 
 TEST(Http, CanonicalHeaderKeys) {
   const std::pair<const char*, const char*> cases[] = {
-      {"content-type", "Content-Type"}, {"X-CF-REQUESTID", "X-Cf-Requestid"},
-      {"x-global-transaction-id", "X-Global-Transaction-Id"}, {"date", "Date"},
-      {"bad name", "bad name"}, {"", ""},
+      {"content-type", "Content-Type"},
+      {"X-CF-REQUESTID", "X-Cf-Requestid"},
+      {"x-global-transaction-id", "X-Global-Transaction-Id"},
+      {"date", "Date"},
+      {"bad name", "bad name"},
+      {"", ""},
   };
   for (const auto& [in, out] : cases) {
     EXPECT_EQ(canonicalHeaderKey(in), out) << in;

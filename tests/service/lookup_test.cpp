@@ -24,8 +24,7 @@ class Lookup : public ::testing::Test {
 };
 
 TEST_F(Lookup, TheLabelTravelsAsOnePathSegment) {
-  server_.answer("/v1/G/update/my label/with?odd#chars%/",
-                 {200, R"({"_id":"d-7","current_phase":3})"});
+  server_.answer("/v1/G/update/my label/with?odd#chars%/", {200, R"({"_id":"d-7","current_phase":3})"});
   auto got = getDeploymentByLabelOrId(*cmd_, "my label/with?odd#chars%");
   ASSERT_FALSE(got.err) << got.err->text();
   EXPECT_EQ(got.value.Id, "d-7");

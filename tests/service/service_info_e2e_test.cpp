@@ -48,8 +48,7 @@ TEST_F(ServiceInfoCommand, PrintsTheServiceInformation) {
                                     R"("update_gui_url":"https://ui.example.com"})"});
   const ChildResult r = run({"--service-endpoint", server_.endpoint()});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out.rfind("Performing korvane-service-info command in org dev-org / space  as alice", 0),
-            0u)
+  EXPECT_EQ(r.out.rfind("Performing korvane-service-info command in org dev-org / space  as alice", 0), 0u)
       << r.out;
   EXPECT_EQ(afterFirstLine(r.out), "OK\n\nservice endpoint: " + server_.endpoint() +
                                        "\nserver version: 2.4.1\nUI endpoint: https://ui.example.com"

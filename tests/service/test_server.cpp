@@ -36,12 +36,28 @@ const TestPki& testPki() {
     dir.write("server.ext",
               "subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
               "extendedKeyUsage=serverAuth\n");
-    run({openssl, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-         "-nodes", "-keyout", dir.file("ca.key"), "-out", p.caFile, "-days", "2", "-subj",
-         "/CN=Korvane Test CA", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+    run({openssl,
+         "req",
+         "-x509",
+         "-newkey",
+         "ec",
+         "-pkeyopt",
+         "ec_paramgen_curve:prime256v1",
+         "-nodes",
+         "-keyout",
+         dir.file("ca.key"),
+         "-out",
+         p.caFile,
+         "-days",
+         "2",
+         "-subj",
+         "/CN=Korvane Test CA",
+         "-addext",
+         "basicConstraints=critical,CA:TRUE",
+         "-addext",
          "keyUsage=critical,keyCertSign,cRLSign"});
-    run({openssl, "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-         "-keyout", p.keyFile, "-out", dir.file("server.csr"), "-subj", "/CN=localhost"});
+    run({openssl, "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+         p.keyFile, "-out", dir.file("server.csr"), "-subj", "/CN=localhost"});
     run({openssl, "x509", "-req", "-in", dir.file("server.csr"), "-CA", p.caFile, "-CAkey",
          dir.file("ca.key"), "-CAcreateserial", "-out", p.certFile, "-days", "2", "-extfile",
          dir.file("server.ext")});
@@ -71,7 +87,10 @@ bool ReceivedRequest::hasHeader(const std::string& name) const {
 namespace {
 
 nlohmann::json toJson(const CannedResponse& r) {
-  return {{"path", ""}, {"status", r.status}, {"body", r.body}, {"contentType", r.contentType},
+  return {{"path", ""},
+          {"status", r.status},
+          {"body", r.body},
+          {"contentType", r.contentType},
           {"headers", r.headers}};
 }
 
@@ -187,7 +206,9 @@ void TestServer::answer(const std::string& path, CannedResponse response) {
   if (!res || res->status != 200) throw std::runtime_error("the test server refused an answer");
 }
 
-std::string TestServer::endpoint() const { return "https://127.0.0.1:" + std::to_string(port_); }
+std::string TestServer::endpoint() const {
+  return "https://127.0.0.1:" + std::to_string(port_);
+}
 
 std::string TestServer::endpointByName() const {
   return "https://localhost:" + std::to_string(port_);

@@ -36,9 +36,11 @@ struct ReceivedRequest {
 
 struct CannedResponse {
   using Headers = std::vector<std::pair<std::string, std::string>>;
-  CannedResponse(int statusCode = 200, std::string bodyText = "",
-                 std::string type = "application/json", Headers extra = {})
-      : status(statusCode), body(std::move(bodyText)), contentType(std::move(type)),
+  CannedResponse(int statusCode = 200, std::string bodyText = "", std::string type = "application/json",
+                 Headers extra = {})
+      : status(statusCode),
+        body(std::move(bodyText)),
+        contentType(std::move(type)),
         headers(std::move(extra)) {}
 
   int status;

@@ -49,33 +49,52 @@ struct Layout {
 };
 
 TEST(TrustStore, EachDistributionLayoutIsFound) {
-  const std::vector<std::string> debian = {
-      "/etc/ssl/certs/ca-certificates.crt", "/etc/ssl/certs/9d04f354.0 -> ca-certificates.crt",
-      "/usr/share/ca-certificates/mozilla/Some_Root.crt"};
-  const std::vector<std::string> fedora = {
-      "/etc/pki/tls/certs/ca-bundle.crt", "/etc/pki/tls/certs/ca-bundle.trust.crt",
-      "/etc/ssl/certs -> ../pki/tls/certs"};
+  const std::vector<std::string> debian = {"/etc/ssl/certs/ca-certificates.crt",
+                                           "/etc/ssl/certs/9d04f354.0 -> ca-certificates.crt",
+                                           "/usr/share/ca-certificates/mozilla/Some_Root.crt"};
+  const std::vector<std::string> fedora = {"/etc/pki/tls/certs/ca-bundle.crt",
+                                           "/etc/pki/tls/certs/ca-bundle.trust.crt",
+                                           "/etc/ssl/certs -> ../pki/tls/certs"};
   const std::vector<Layout> layouts = {
       // Bundle and hash links from the same store: only the hashed folder is read.
       {"Debian/Ubuntu", debian, nullptr, nullptr, nullptr, "/etc/ssl/certs"},
       // /etc/ssl/certs is a link to a folder without hash links: the bundle.
       {"Fedora/RHEL", fedora, nullptr, nullptr, "/etc/pki/tls/certs/ca-bundle.crt", nullptr},
-      {"CentOS/RHEL 7", {"/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem", "/etc/pki/tls/"},
-       nullptr, nullptr, "/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem", nullptr},
-      {"openSUSE", {"/etc/ssl/ca-bundle.pem", "/etc/ssl/certs/"}, nullptr, nullptr,
-       "/etc/ssl/ca-bundle.pem", nullptr},
-      {"OpenELEC", {"/etc/pki/tls/cacert.pem"}, nullptr, nullptr, "/etc/pki/tls/cacert.pem", nullptr},
-      {"Alpine", {"/etc/ssl/cert.pem", "/etc/ssl/certs/"}, nullptr, nullptr, "/etc/ssl/cert.pem",
+      {"CentOS/RHEL 7",
+       {"/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem", "/etc/pki/tls/"},
+       nullptr,
+       nullptr,
+       "/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem",
        nullptr},
-      {"SLES 11", {"/etc/ssl/certs/a1b2c3d4.1", "/etc/ssl/certs/Root.pem"}, nullptr, nullptr,
-       nullptr, "/etc/ssl/certs"},
+      {"openSUSE",
+       {"/etc/ssl/ca-bundle.pem", "/etc/ssl/certs/"},
+       nullptr,
+       nullptr,
+       "/etc/ssl/ca-bundle.pem",
+       nullptr},
+      {"OpenELEC", {"/etc/pki/tls/cacert.pem"}, nullptr, nullptr, "/etc/pki/tls/cacert.pem", nullptr},
+      {"Alpine", {"/etc/ssl/cert.pem", "/etc/ssl/certs/"}, nullptr, nullptr, "/etc/ssl/cert.pem", nullptr},
+      {"SLES 11",
+       {"/etc/ssl/certs/a1b2c3d4.1", "/etc/ssl/certs/Root.pem"},
+       nullptr,
+       nullptr,
+       nullptr,
+       "/etc/ssl/certs"},
       // Only a folder without hash links: used all the same (some TLS libraries read every file).
-      {"folder of plain files", {"/etc/pki/tls/certs/Root.pem"}, nullptr, nullptr, nullptr,
+      {"folder of plain files",
+       {"/etc/pki/tls/certs/Root.pem"},
+       nullptr,
+       nullptr,
+       nullptr,
        "/etc/pki/tls/certs"},
       // Names almost like hashes are no hash links: the bundle is read.
-      {"no hash links", {"/etc/ssl/certs/ca-certificates.crt", "/etc/ssl/certs/9D04F354.0",
-                         "/etc/ssl/certs/9d04f354.x", "/etc/ssl/certs/9d04f35.0"},
-       nullptr, nullptr, "/etc/ssl/certs/ca-certificates.crt", nullptr},
+      {"no hash links",
+       {"/etc/ssl/certs/ca-certificates.crt", "/etc/ssl/certs/9D04F354.0", "/etc/ssl/certs/9d04f354.x",
+        "/etc/ssl/certs/9d04f35.0"},
+       nullptr,
+       nullptr,
+       "/etc/ssl/certs/ca-certificates.crt",
+       nullptr},
       // A folder where a bundle file should be is no bundle.
       {"nothing usable", {"/etc/ssl/cert.pem/"}, nullptr, nullptr, nullptr, nullptr},
       // The environment replaces the file or the folder; the other is still looked up.
@@ -90,8 +109,7 @@ TEST(TrustStore, EachDistributionLayoutIsFound) {
     const TrustStore found = findTrustStore(root.path(), layout.certFile, layout.certDir);
     auto expected = [&](const char* want, const char* fromEnv) -> std::optional<std::string> {
       if (want == nullptr) return std::nullopt;
-      return fromEnv != nullptr && std::string(want) == fromEnv ? std::string(want)
-                                                                 : root.path() + want;
+      return fromEnv != nullptr && std::string(want) == fromEnv ? std::string(want) : root.path() + want;
     };
     EXPECT_EQ(found.bundleFile, expected(layout.bundle, layout.certFile));
     EXPECT_EQ(found.folder, expected(layout.folder, layout.certDir));

@@ -9,7 +9,9 @@
 namespace korvane {
 namespace {
 
-DispatchTable noCommands() { return {}; }
+DispatchTable noCommands() {
+  return {};
+}
 
 const host::Command& find(const host::PluginMetadata& m, const std::string& name) {
   auto it = std::find_if(m.Commands.begin(), m.Commands.end(), [&](auto& c) { return c.Name == name; });
@@ -50,11 +52,12 @@ TEST(Catalogue, MultiLineTextsKeepTheirIndentation) {
                 "If you need to look up the deployment ID or label,\n" + std::string(17, ' ') +
                 "you can run the cf korvane-list --all command.");
   const std::string indent(39, ' ');
-  EXPECT_EQ(find(m, "korvane-create").UsageDetails.Options.at("-test, -t TIME"),
-            "Specifies the duration, in seconds, of the test phase of SUCCESSOR.\n" + indent +
-                "Time can also be specified in this fashion: 30m for 30 minutes, 15h for 15 hours, 5.5h for 5 "
-                "hours and 30 minutes, 100s for 100 seconds.\n" +
-                indent + "(If not specified, 900s will be used.)");
+  EXPECT_EQ(
+      find(m, "korvane-create").UsageDetails.Options.at("-test, -t TIME"),
+      "Specifies the duration, in seconds, of the test phase of SUCCESSOR.\n" + indent +
+          "Time can also be specified in this fashion: 30m for 30 minutes, 15h for 15 hours, 5.5h for 5 "
+          "hours and 30 minutes, 100s for 100 seconds.\n" +
+          indent + "(If not specified, 900s will be used.)");
   EXPECT_EQ(find(m, "korvane-service-info").HelpText,
             "Reports version information about the CLI and Korvane service. It also reports the cloud back "
             "ends enabled by the Korvane service instance.");

@@ -61,7 +61,8 @@ MaybeError tracesAndFails(MultiCmd& cmd) {
 }
 
 DispatchTable testTable() {
-  return {{"ok", &succeeds}, {"fail", &fails}, {"slow", &takesTooLong}, {"overrun", &overrunsOneSecond},
+  return {{"ok", &succeeds},        {"fail", &fails},
+          {"slow", &takesTooLong},  {"overrun", &overrunsOneSecond},
           {"late", &handsOverLate}, {"trace-fail", &tracesAndFails}};
 }
 

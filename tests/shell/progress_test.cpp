@@ -10,7 +10,9 @@
 namespace korvane {
 namespace {
 
-DispatchTable noCommands() { return {}; }
+DispatchTable noCommands() {
+  return {};
+}
 
 TEST(Progress, CommandIndicatorColoursTheThreeNames) {
   std::string out;
@@ -37,7 +39,8 @@ TEST(Progress, TimeStampedMarkerInTheTrace) {
     RenderMessageWithTime(cmd, "RESPONSE");
     return 0;
   });
-  EXPECT_TRUE(std::regex_match(result.out, std::regex(R"(RESPONSE: \[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d)\]\n)")))
+  EXPECT_TRUE(std::regex_match(
+      result.out, std::regex(R"(RESPONSE: \[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d)\]\n)")))
       << result.out;
 }
 

@@ -232,7 +232,8 @@ TEST(SimState, SurvivesARestart) {
     Store store(clock, Environment{}, path, IdSource(1));
     Api api(store, ApiOptions{});
     ASSERT_EQ(api.handle("POST", "/v1/sp/update/", "t", createBody("man", false)).status, 201);
-    ASSERT_EQ(api.handle("POST", "/v1/sp/update/", "t", createBody("auto", true, "api-v2", "api-v1")).status, 201);
+    ASSERT_EQ(api.handle("POST", "/v1/sp/update/", "t", createBody("auto", true, "api-v2", "api-v1")).status,
+              201);
     clock.advance(seconds(200));
     ASSERT_EQ(api.handle("PUT", "/v1/sp/update/man/action/step/", "t",
                          R"({"from_phase":0,"to_phase":1,"step_type":"normal"})")
@@ -257,7 +258,8 @@ TEST(SimState, SurvivesARestart) {
   ASSERT_TRUE(man);
   EXPECT_TRUE(man->phases[1].completion.has_value());
   EXPECT_EQ(*man->phases[1].completion, T0 + seconds(500));
-  EXPECT_EQ(api.handle("POST", "/v1/sp/update/", "t", createBody("third", false, "db-v2", "db-v1")).status, 201);
+  EXPECT_EQ(api.handle("POST", "/v1/sp/update/", "t", createBody("third", false, "db-v2", "db-v1")).status,
+            201);
   EXPECT_EQ(readStateFile(path)->deployments.size(), 3u);
 }
 
@@ -343,10 +345,12 @@ TEST_F(SimApi, ReportedTimesAreShiftedToTheClientsClock) {
   EXPECT_EQ(d["phases"][2]["start_time"], formatRfc3339(wallT0 + seconds(300)));
   EXPECT_EQ(d["phases"][3]["start_time"], "");
   const json list = json::parse(call("GET", "/v1/sp/update/").body);
-  EXPECT_EQ(list[d["_id"].get<std::string>()]["phases"][2]["start_time"], formatRfc3339(wallT0 + seconds(300)));
+  EXPECT_EQ(list[d["_id"].get<std::string>()]["phases"][2]["start_time"],
+            formatRfc3339(wallT0 + seconds(300)));
   clock.setWallShift(Nanos(0));  // a cached summary follows the shift
-  EXPECT_EQ(json::parse(call("GET", "/v1/sp/update/").body)[d["_id"].get<std::string>()]["phases"][2]["start_time"],
-            formatRfc3339(T0 + seconds(300)));
+  EXPECT_EQ(
+      json::parse(call("GET", "/v1/sp/update/").body)[d["_id"].get<std::string>()]["phases"][2]["start_time"],
+      formatRfc3339(T0 + seconds(300)));
 }
 
 TEST_F(SimApi, ControlsFailADeploymentInAPhase) {
@@ -373,9 +377,10 @@ TEST_F(SimApi, ControlsFailADeploymentInAPhase) {
     std::string body;
     int status;
   };
-  for (const Case& c : {Case{R"({"deployment":"web"})", 400}, Case{R"({"deployment":"x","phase":"final"})", 400},
-                        Case{R"({"phase":"test"})", 400}, Case{"[1]", 400},
-                        Case{R"({"deployment":")" + id + R"(","phase":"rampdown"})", 409}}) {  // failed already
+  for (const Case& c :
+       {Case{R"({"deployment":"web"})", 400}, Case{R"({"deployment":"x","phase":"final"})", 400},
+        Case{R"({"phase":"test"})", 400}, Case{"[1]", 400},
+        Case{R"({"deployment":")" + id + R"(","phase":"rampdown"})", 409}}) {  // failed already
     SCOPED_TRACE(c.body);
     EXPECT_EQ(fail(c.body).status, c.status);
   }
@@ -388,8 +393,11 @@ TEST_F(SimApi, ControlsNeedTheTokenThePageDoesNot) {
   withToken.token = "secret";
   Api guarded(store, withToken);
   EXPECT_EQ(guarded.handle("POST", "/control/fail", "", R"({"deployment":"a","phase":1})").status, 401);
-  EXPECT_EQ(guarded.handle("POST", "/control/fail", "bearer guess", R"({"deployment":"a","phase":1})").status, 401);
-  EXPECT_EQ(guarded.handle("POST", "/control/fail", "bearer secret", R"({"deployment":"a","phase":1})").status, 200);
+  EXPECT_EQ(guarded.handle("POST", "/control/fail", "bearer guess", R"({"deployment":"a","phase":1})").status,
+            401);
+  EXPECT_EQ(
+      guarded.handle("POST", "/control/fail", "bearer secret", R"({"deployment":"a","phase":1})").status,
+      200);
   const Reply page = guarded.handle("GET", "/ui/", "", "");
   EXPECT_EQ(page.status, 200);
   EXPECT_EQ(page.contentType, "text/html; charset=utf-8");
@@ -441,7 +449,8 @@ TEST(SimControls, ClockIsHeldSteppedAndReleased) {
   EXPECT_GE(shift, -seconds(150));
   EXPECT_EQ(json::parse(post(R"({"action":"release"})").body)["held"], false);
   EXPECT_GT(clock.now(), at + seconds(90));
-  for (const char* bad : {R"({"action":"advance"})", R"({"action":"advance","seconds":-5})", R"({"action":"stop"})"})
+  for (const char* bad :
+       {R"({"action":"advance"})", R"({"action":"advance","seconds":-5})", R"({"action":"stop"})"})
     EXPECT_EQ(post(bad).status, 400) << bad;
   Api without(store, ApiOptions{});
   EXPECT_EQ(without.handle("POST", "/control/clock", "t", R"({"action":"hold"})").status, 409);
@@ -455,11 +464,12 @@ TEST(SimControls, OnlyRequestsForTheServicesOwnAddressAreServed) {
   api.setAddress("https", 8443);
   for (const char* host : {"127.0.0.1:8443", "localhost:8443", "LocalHost:8443", "[::1]:8443"})
     EXPECT_TRUE(api.hostAllowed(host)) << host;
-  for (const char* host : {"", "127.0.0.1", "127.0.0.1:8444", "rebound.example:8443", "localhost.example:8443",
-                           "127.0.0.1:8443.example", "[::1]"})
+  for (const char* host : {"", "127.0.0.1", "127.0.0.1:8444", "rebound.example:8443",
+                           "localhost.example:8443", "127.0.0.1:8443.example", "[::1]"})
     EXPECT_FALSE(api.hostAllowed(host)) << host;
   // The service information names the service's own page.
-  EXPECT_EQ(json::parse(api.handle("GET", "/v1/info/", "t", "").body)["update_gui_url"], "https://127.0.0.1:8443/ui/");
+  EXPECT_EQ(json::parse(api.handle("GET", "/v1/info/", "t", "").body)["update_gui_url"],
+            "https://127.0.0.1:8443/ui/");
 }
 
 TEST(SimState, RestartResumesServiceTimeAsIfItHadKeptRunning) {
@@ -471,10 +481,11 @@ TEST(SimState, RestartResumesServiceTimeAsIfItHadKeptRunning) {
     ServiceTime wallNow;
     ServiceTime expected;
   };
-  for (const Case& c : {Case{"ten seconds down at x60", wall, false, wall + seconds(10), saved + seconds(600)},
-                        Case{"held", wall, true, wall + seconds(10), saved},
-                        Case{"an older file ahead of the wall clock", std::nullopt, false, wall, saved},
-                        Case{"an older file behind it", std::nullopt, false, saved + seconds(5), saved + seconds(5)}}) {
+  for (const Case& c :
+       {Case{"ten seconds down at x60", wall, false, wall + seconds(10), saved + seconds(600)},
+        Case{"held", wall, true, wall + seconds(10), saved},
+        Case{"an older file ahead of the wall clock", std::nullopt, false, wall, saved},
+        Case{"an older file behind it", std::nullopt, false, saved + seconds(5), saved + seconds(5)}}) {
     EXPECT_EQ(resumedServiceTime(saved, c.savedWall, c.held, c.wallNow, 60.0), c.expected) << c.name;
   }
 }

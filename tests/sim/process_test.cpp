@@ -9,8 +9,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -292,15 +292,17 @@ TEST(SimFaults, AnAnswerOfAGivenStatusAndRawBody) {
 
 // The variables an environment file sets, as a shell that sources it sees them.
 std::map<std::string, std::string> sourced(const std::string& file) {
-  const auto r = korvane::testing::runProgram(
-      {"/bin/sh", "-c",
-       ". \"$0\" && printf '%s\\n' \"$CF_HOME\" \"$CF_KORVANE_ENDPOINT\" \"$SSL_CERT_FILE\" \"$KORVANE_SIM_TOKEN\" "
-       "\"$KORVANE_SIM_PID\"",
-       file});
+  const auto r =
+      korvane::testing::runProgram({"/bin/sh", "-c",
+                                    ". \"$0\" && printf '%s\\n' \"$CF_HOME\" \"$CF_KORVANE_ENDPOINT\" "
+                                    "\"$SSL_CERT_FILE\" \"$KORVANE_SIM_TOKEN\" "
+                                    "\"$KORVANE_SIM_PID\"",
+                                    file});
   EXPECT_EQ(r.status, 0) << r.err;
   std::map<std::string, std::string> vars;
   std::istringstream lines(r.out);
-  for (const char* name : {"CF_HOME", "CF_KORVANE_ENDPOINT", "SSL_CERT_FILE", "KORVANE_SIM_TOKEN", "KORVANE_SIM_PID"})
+  for (const char* name :
+       {"CF_HOME", "CF_KORVANE_ENDPOINT", "SSL_CERT_FILE", "KORVANE_SIM_TOKEN", "KORVANE_SIM_PID"})
     std::getline(lines, vars[name]);
   return vars;
 }
@@ -334,7 +336,8 @@ mode_t modeOf(const std::string& path) {
 TEST(SimLogin, CfFindsEverythingItNeedsWithoutAFoundation) {
   korvane::testing::TempDir dir;
   const std::string home = dir.file("rehearsal"), env = dir.file("rehearsal.env");
-  SimProcess sim({"--login", home, "--env-file", env, "--user", "ada", "--org", "acme", "--space-name", "staging"});
+  SimProcess sim(
+      {"--login", home, "--env-file", env, "--user", "ada", "--org", "acme", "--space-name", "staging"});
   const std::string first = sim.line();
   const std::string url = first.substr(std::string("listening on ").size());
   const std::string ca = sim.line().substr(std::string("ca file: ").size());
@@ -359,7 +362,8 @@ TEST(SimLogin, CfFindsEverythingItNeedsWithoutAFoundation) {
   ASSERT_EQ(bearer.rfind("bearer ", 0), 0u);
   const std::string token = bearer.substr(7);
   EXPECT_EQ(token, vars.at("KORVANE_SIM_TOKEN"));
-  const json claims = json::parse(base64urlDecode(token.substr(token.find('.') + 1, token.rfind('.') - token.find('.') - 1)));
+  const json claims =
+      json::parse(base64urlDecode(token.substr(token.find('.') + 1, token.rfind('.') - token.find('.') - 1)));
   EXPECT_EQ(claims["user_name"], "ada");
   EXPECT_GT(claims["exp"].get<long long>(), std::time(nullptr) + 5LL * 365 * 24 * 3600);
 
@@ -412,7 +416,8 @@ TEST(SimSafety, NoFileIsWrittenThroughASymbolicLink) {
   EXPECT_NE(r.err.find(dir.file("journal")), std::string::npos) << r.err;
   mkdir(dir.file("real").c_str(), 0700);
   ASSERT_EQ(symlink(dir.file("real").c_str(), dir.file("linked-certs").c_str()), 0);
-  r = korvane::testing::runProgram({kSim, "--token", "t", "--cert-dir", dir.file("linked-certs"), "--port", "1"});
+  r = korvane::testing::runProgram(
+      {kSim, "--token", "t", "--cert-dir", dir.file("linked-certs"), "--port", "1"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("symbolic link"), std::string::npos) << r.err;
 
@@ -450,16 +455,21 @@ TEST(SimControls, FaultsAreSetAndClearedWhileRunning) {
   korvane::testing::TempDir dir;
   SimProcess sim({"--http", "--journal", dir.file("journal")});
   httplib::Client client("127.0.0.1", sim.port(sim.line()));
-  auto setFault = [&](const std::string& body) { return client.Put("/control/fault", kAuth, body, "application/json"); };
-  ASSERT_EQ(setFault(R"({"fault":"status=503","message":"down for maintenance","path":"^GET .*/update/$","count":1})")->status,
-            200);
+  auto setFault = [&](const std::string& body) {
+    return client.Put("/control/fault", kAuth, body, "application/json");
+  };
+  ASSERT_EQ(
+      setFault(
+          R"({"fault":"status=503","message":"down for maintenance","path":"^GET .*/update/$","count":1})")
+          ->status,
+      200);
   auto res = client.Get("/v1/sp/update/", kAuth);
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 503);
   const json body = json::parse(res->body);
   EXPECT_EQ(body["message"], "down for maintenance");
   EXPECT_EQ(body["statusText"], "Service Unavailable");
-  EXPECT_EQ(client.Get("/v1/sp/update/", kAuth)->status, 200);  // count 1: once only
+  EXPECT_EQ(client.Get("/v1/sp/update/", kAuth)->status, 200);    // count 1: once only
   ASSERT_EQ(setFault(R"({"fault":"status=401"})")->status, 200);  // a token expiring mid-run
   EXPECT_EQ(client.Get("/v1/info/", kAuth)->status, 401);
   EXPECT_EQ(client.Get("/control/clock", kAuth)->status, 200);  // the controls are never faulted
@@ -467,8 +477,9 @@ TEST(SimControls, FaultsAreSetAndClearedWhileRunning) {
   EXPECT_EQ(client.Get("/v1/info/", kAuth)->status, 200);
   EXPECT_EQ(setFault(R"({"fault":"status=200"})")->status, 400);
   EXPECT_EQ(setFault(R"({"fault":"delay=1","path":"("})")->status, 400);
-  EXPECT_EQ(client.Put("/control/fault", {{"Authorization", "bearer guess"}}, R"({"fault":"html404"})",
-                       "application/json")
+  EXPECT_EQ(client
+                .Put("/control/fault", {{"Authorization", "bearer guess"}}, R"({"fault":"html404"})",
+                     "application/json")
                 ->status,
             401);
 
@@ -512,10 +523,11 @@ TEST(SimProcess, AtSpeedTimesFollowTheClientsClockAndARestartResumes) {
     httplib::Client client("127.0.0.1", sim.port(sim.line()));
     std::this_thread::sleep_for(std::chrono::seconds(1));  // service time runs ahead of the wall clock
     const double posted = wallNow();
-    ASSERT_EQ(client.Post("/v1/sp/update/", kAuth,
-                          R"({"phases":[{"id":1,"desired_duration":3000},{"id":2,"desired_duration":60},)"
-                          R"({"id":3,"desired_duration":60}],"label":"web","group_A":"a","group_B":"b"})",
-                          "application/json")
+    ASSERT_EQ(client
+                  .Post("/v1/sp/update/", kAuth,
+                        R"({"phases":[{"id":1,"desired_duration":3000},{"id":2,"desired_duration":60},)"
+                        R"({"id":3,"desired_duration":60}],"label":"web","group_A":"a","group_B":"b"})",
+                        "application/json")
                   ->status,
               201);
     before = rampupSeconds(client);

@@ -14,7 +14,9 @@
 namespace korvane::testing {
 namespace {
 
-bool isLoopback(const in_addr& a) { return (ntohl(a.s_addr) >> 24) == 127; }
+bool isLoopback(const in_addr& a) {
+  return (ntohl(a.s_addr) >> 24) == 127;
+}
 
 bool isLoopback(const in6_addr& a) {
   if (IN6_IS_ADDR_LOOPBACK(&a)) return true;
@@ -51,8 +53,8 @@ std::optional<std::string> outsideLoopback(const sockaddr* address, socklen_t le
 }
 
 [[noreturn]] void refuse(const std::string& what) {
-  const std::string line = std::string(kLeftLoopbackMarker) + what +
-                           ": a test may only reach 127.0.0.0/8 and ::1\n";
+  const std::string line =
+      std::string(kLeftLoopbackMarker) + what + ": a test may only reach 127.0.0.0/8 and ::1\n";
   [[maybe_unused]] const auto written = ::write(2, line.data(), line.size());
   ::_exit(kLeftLoopbackStatus);
 }

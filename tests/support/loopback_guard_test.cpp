@@ -19,16 +19,17 @@ TEST(LoopbackGuard, AddressesAndUrls) {
   for (const char* host : {"127.0.0.1", "127.255.0.9", "::1", "::ffff:127.0.0.1"}) {
     EXPECT_TRUE(isLoopbackAddress(host)) << host;
   }
-  for (const char* host : {"", "localhost", "0.0.0.0", "10.0.0.1", "128.0.0.1", "::", "::2", "::ffff:10.0.0.1",
-                           "korvane.sys.example.com"}) {
+  for (const char* host : {"", "localhost", "0.0.0.0", "10.0.0.1", "128.0.0.1", "::", "::2",
+                           "::ffff:10.0.0.1", "korvane.sys.example.com"}) {
     EXPECT_FALSE(isLoopbackAddress(host)) << host;
   }
   for (const char* url : {"https://127.0.0.1:1", "https://127.0.0.1:8443/v1/x?y", "http://[::1]:80/",
                           "https://user@127.0.0.1/"}) {
     EXPECT_TRUE(isLoopbackUrl(url)) << url;
   }
-  for (const char* url : {"", "127.0.0.1:80", "https://korvane.sys.example.com", "https://localhost:1",
-                          "https://127.0.0.1.example.com/", "https://example.com/?h=127.0.0.1", "https://[::1"}) {
+  for (const char* url :
+       {"", "127.0.0.1:80", "https://korvane.sys.example.com", "https://localhost:1",
+        "https://127.0.0.1.example.com/", "https://example.com/?h=127.0.0.1", "https://[::1"}) {
     EXPECT_FALSE(isLoopbackUrl(url)) << url;
   }
 }
@@ -41,16 +42,17 @@ TEST(LoopbackGuard, LibrariesFindTheGuardFirst) {
 
 TEST(LoopbackGuard, EndsTheChildAndFailsTheTest) {
   ChildResult lookup;
-  EXPECT_NONFATAL_FAILURE(lookup = runInChild([] {
-                            auto* found = reinterpret_cast<decltype(&::getaddrinfo)>(
-                                ::dlsym(RTLD_DEFAULT, "getaddrinfo"));
-                            addrinfo* result = nullptr;
-                            return found("localhost", "80", nullptr, &result);
-                          }),
-                          "reached outside loopback");
+  EXPECT_NONFATAL_FAILURE(
+      lookup = runInChild([] {
+        auto* found = reinterpret_cast<decltype(&::getaddrinfo)>(::dlsym(RTLD_DEFAULT, "getaddrinfo"));
+        addrinfo* result = nullptr;
+        return found("localhost", "80", nullptr, &result);
+      }),
+      "reached outside loopback");
   EXPECT_EQ(lookup.status, kLeftLoopbackStatus);
-  EXPECT_EQ(lookup.err, std::string(kLeftLoopbackMarker) +
-                            "lookup of the host name \"localhost\": a test may only reach 127.0.0.0/8 and ::1\n");
+  EXPECT_EQ(lookup.err,
+            std::string(kLeftLoopbackMarker) +
+                "lookup of the host name \"localhost\": a test may only reach 127.0.0.0/8 and ::1\n");
 
   // The HTTP library the plug-in loads, sending to an address outside 127.0.0.0/8.
   ChildResult request;

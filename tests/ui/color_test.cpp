@@ -17,8 +17,10 @@ TEST(UiColor, WrapsInBoldColourWhileOn) {
     std::string (*fn)(std::string_view);
     const char* code;
   } cases[] = {
-      {HeaderColor, "38"},  {TableContentHeaderColor, "36"}, {EntityNameColor, "36"}, {SuccessColor, "32"},
-      {FailureColor, "31"}, {CrashedColor, "31"},            {WarningColor, "35"},
+      {HeaderColor, "38"},     {TableContentHeaderColor, "36"},
+      {EntityNameColor, "36"}, {SuccessColor, "32"},
+      {FailureColor, "31"},    {CrashedColor, "31"},
+      {WarningColor, "35"},
   };
   for (const auto& c : cases) {
     setColorEnabledForTesting(true);

@@ -34,7 +34,7 @@ TEST(UiWidth, CountsWhatTheTerminalShows) {
       {"abc", 3},
       {"\x1b[1;36mweb-v1\x1b[0m", 6},
       {"\x1b[Kx\x1b[|y\x1b[7mz", 3},
-      {"caf\xC3\xA9", 4},              // two-byte character counts 1
+      {"caf\xC3\xA9", 4},               // two-byte character counts 1
       {"\xE6\x97\xA5\xE6\x9C\xAC", 4},  // two three-byte characters count 2 each
       {"\xF0\x9F\x98\x80", 1},          // four-byte character counts 1
       {"\xFF\xE6\x97", 3},              // bytes of no character count 1 each

@@ -10,15 +10,23 @@
 
 namespace korvane::sim {
 
-enum class FaultKind { Delay, Html404, StatusTextOnly500, MalformedBody, EmptyBody, DropConnection, Status,
-                       Answer };
+enum class FaultKind {
+  Delay,
+  Html404,
+  StatusTextOnly500,
+  MalformedBody,
+  EmptyBody,
+  DropConnection,
+  Status,
+  Answer
+};
 
 struct Fault {
   FaultKind kind = FaultKind::Delay;
   int delayMs = 0;
-  int status = 0;        // Status: the HTTP status to answer with (400 to 599)
-  std::string message;   // Status: the "message" of the error body; empty: a text naming the fault
-  std::string body;      // Answer: the raw body answered, with `status` (100 to 599), in place of the request's
+  int status = 0;       // Status: the HTTP status to answer with (400 to 599)
+  std::string message;  // Status: the "message" of the error body; empty: a text naming the fault
+  std::string body;  // Answer: the raw body answered, with `status` (100 to 599), in place of the request's
   std::string pattern;   // ECMAScript regex searched in "METHOD /raw/path"; empty matches every request
   long long skip = 0;    // let this many matching requests through first
   long long count = -1;  // then inject into this many (-1: all)

@@ -173,8 +173,9 @@ Reply Api::page(const std::string& method, const std::string& path) {
     return error(404, "ResourceNotFoundException", "No such page: " + path);
   }
   r.headers = {{"Cache-Control", "no-store"},
-               {"Content-Security-Policy", "default-src 'none'; script-src 'self'; style-src 'self'; "
-                                           "connect-src 'self'; img-src 'self'; frame-ancestors 'none'"},
+               {"Content-Security-Policy",
+                "default-src 'none'; script-src 'self'; style-src 'self'; "
+                "connect-src 'self'; img-src 'self'; frame-ancestors 'none'"},
                {"X-Content-Type-Options", "nosniff"},
                {"Referrer-Policy", "no-referrer"}};
   return r;
@@ -192,7 +193,8 @@ Reply Api::control(const std::string& method, const std::vector<std::string>& se
       return error(400, "IllegalArgumentException", "The request body must be a JSON object");
   }
   auto wrongMethod = [&](const char* allow) {
-    Reply r = error(405, "MethodNotAllowedException", "Method " + method + " is not allowed on /control/" + what);
+    Reply r =
+        error(405, "MethodNotAllowedException", "Method " + method + " is not allowed on /control/" + what);
     r.headers.emplace_back("Allow", allow);
     return r;
   };
@@ -201,8 +203,9 @@ Reply Api::control(const std::string& method, const std::vector<std::string>& se
     const std::string key = textMember(j, "deployment");
     const auto phase = j.contains("phase") ? phaseOf(j.at("phase")) : std::nullopt;
     if (key.empty() || !phase)
-      return error(400, "IllegalArgumentException",
-                   "Name the deployment (\"deployment\": label or id) and the phase (\"phase\": a name or 0 to 3)");
+      return error(
+          400, "IllegalArgumentException",
+          "Name the deployment (\"deployment\": label or id) and the phase (\"phase\": a name or 0 to 3)");
     return fromOutcome(store_.failInPhase(textMember(j, "space"), key, *phase, textMember(j, "message")));
   }
   if (what == "clock") {
@@ -224,7 +227,8 @@ Reply Api::control(const std::string& method, const std::vector<std::string>& se
         return error(400, "IllegalArgumentException", "\"action\" must be hold, release or advance");
       }
     }
-    return Reply{200, Json{{"service_time", formatRfc3339(clock_->now())}, {"held", clock_->held()}}.dump(), {}, {}};
+    return Reply{
+        200, Json{{"service_time", formatRfc3339(clock_->now())}, {"held", clock_->held()}}.dump(), {}, {}};
   }
   if (what == "fault") {
     if (method == "DELETE") {
@@ -314,7 +318,8 @@ Reply Api::handle(const std::string& method, const std::string& target, const st
   if (n < 2 || segments[1] != "update") return unknown;
   const std::string& space = segments[0];
   if (n == 2) {
-    if (method == "GET") return Reply{200, options_.listBody ? *options_.listBody : store_.list(space), {}, {}};
+    if (method == "GET")
+      return Reply{200, options_.listBody ? *options_.listBody : store_.list(space), {}, {}};
     if (method == "POST") return fromOutcome(store_.create(space, body), 201);
     return wrongMethod("GET, POST");
   }

@@ -15,8 +15,9 @@ namespace {
 
 std::string base64url(const std::string& bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  const int n =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
   out.resize(static_cast<std::size_t>(n));
   while (!out.empty() && out.back() == '=') out.pop_back();
   for (char& c : out) {
@@ -49,28 +50,30 @@ std::string makeAccessToken(const std::string& user, ServiceTime now) {
   const long long iat = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
   const std::string userId = hexText(randomBytes(16));
   const nlohmann::ordered_json header{{"alg", "HS256"}, {"typ", "JWT"}};
-  const nlohmann::ordered_json claims{{"jti", hexText(randomBytes(16))},
-                                      {"sub", userId},
-                                      {"scope", {"openid", "cloud_controller.read", "cloud_controller.write"}},
-                                      {"client_id", "cf"},
-                                      {"cid", "cf"},
-                                      {"azp", "cf"},
-                                      {"grant_type", "password"},
-                                      {"user_id", userId},
-                                      {"origin", "uaa"},
-                                      {"user_name", user},
-                                      {"email", user},
-                                      {"iat", iat},
-                                      {"exp", iat + 10LL * 365 * 24 * 3600},
-                                      {"iss", "korvane-sim"},
-                                      {"zid", "uaa"},
-                                      {"aud", {"cloud_controller", "openid", "cf"}}};
+  const nlohmann::ordered_json claims{
+      {"jti", hexText(randomBytes(16))},
+      {"sub", userId},
+      {"scope", {"openid", "cloud_controller.read", "cloud_controller.write"}},
+      {"client_id", "cf"},
+      {"cid", "cf"},
+      {"azp", "cf"},
+      {"grant_type", "password"},
+      {"user_id", userId},
+      {"origin", "uaa"},
+      {"user_name", user},
+      {"email", user},
+      {"iat", iat},
+      {"exp", iat + 10LL * 365 * 24 * 3600},
+      {"iss", "korvane-sim"},
+      {"zid", "uaa"},
+      {"aud", {"cloud_controller", "openid", "cf"}}};
   const std::string signingInput = base64url(header.dump()) + "." + base64url(claims.dump());
   const std::string key = randomBytes(32);
   unsigned char mac[EVP_MAX_MD_SIZE];
   unsigned int macLength = 0;
   if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-            reinterpret_cast<const unsigned char*>(signingInput.data()), signingInput.size(), mac, &macLength))
+            reinterpret_cast<const unsigned char*>(signingInput.data()), signingInput.size(), mac,
+            &macLength))
     throw std::runtime_error("cannot sign the access token");
   return signingInput + "." + base64url(std::string(reinterpret_cast<const char*>(mac), macLength));
 }
@@ -81,30 +84,31 @@ void writeCfLogin(const std::string& dir, const std::string& apiEndpoint, const 
   makePrivateFolder(dir + "/.cf");
   // The members and their order as cf writes its configuration; endpoints of services this rehearsal
   // does not have stay empty.
-  const nlohmann::ordered_json config{{"ConfigVersion", 4},
-                                      {"Target", apiEndpoint},
-                                      {"APIVersion", ""},
-                                      {"AuthorizationEndpoint", ""},
-                                      {"DopplerEndPoint", ""},
-                                      {"UaaEndpoint", ""},
-                                      {"RoutingAPIEndpoint", ""},
-                                      {"AccessToken", "bearer " + token},
-                                      {"SSHOAuthClient", "ssh-proxy"},
-                                      {"UAAOAuthClient", "cf"},
-                                      {"UAAOAuthClientSecret", ""},
-                                      {"UAAGrantType", ""},
-                                      {"RefreshToken", ""},
-                                      {"OrganizationFields", {{"GUID", who.orgGuid}, {"Name", who.org}}},
-                                      {"SpaceFields", {{"GUID", who.spaceGuid}, {"Name", who.space}, {"AllowSSH", false}}},
-                                      {"SSLDisabled", false},
-                                      {"AsyncTimeout", 0},
-                                      {"Trace", ""},
-                                      {"ColorEnabled", ""},
-                                      {"Locale", ""},
-                                      {"PluginRepos", nlohmann::ordered_json::array()},
-                                      {"MinCLIVersion", ""},
-                                      {"MinRecommendedCLIVersion", ""},
-                                      {"CFOnK8s", {{"Enabled", false}, {"AuthInfo", ""}}}};
+  const nlohmann::ordered_json config{
+      {"ConfigVersion", 4},
+      {"Target", apiEndpoint},
+      {"APIVersion", ""},
+      {"AuthorizationEndpoint", ""},
+      {"DopplerEndPoint", ""},
+      {"UaaEndpoint", ""},
+      {"RoutingAPIEndpoint", ""},
+      {"AccessToken", "bearer " + token},
+      {"SSHOAuthClient", "ssh-proxy"},
+      {"UAAOAuthClient", "cf"},
+      {"UAAOAuthClientSecret", ""},
+      {"UAAGrantType", ""},
+      {"RefreshToken", ""},
+      {"OrganizationFields", {{"GUID", who.orgGuid}, {"Name", who.org}}},
+      {"SpaceFields", {{"GUID", who.spaceGuid}, {"Name", who.space}, {"AllowSSH", false}}},
+      {"SSLDisabled", false},
+      {"AsyncTimeout", 0},
+      {"Trace", ""},
+      {"ColorEnabled", ""},
+      {"Locale", ""},
+      {"PluginRepos", nlohmann::ordered_json::array()},
+      {"MinCLIVersion", ""},
+      {"MinRecommendedCLIVersion", ""},
+      {"CFOnK8s", {{"Enabled", false}, {"AuthInfo", ""}}}};
   writeNewFile(dir + "/.cf/config.json", config.dump(2) + "\n");
 }
 

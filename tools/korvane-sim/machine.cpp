@@ -361,7 +361,8 @@ void fail(Deployment& d, ServiceTime now, const std::string& reason) {
 std::optional<Refusal> failInPhase(Deployment& d, int phase, const std::string& reason, ServiceTime now) {
   const std::string name = displayName(d);
   if (phase < 0 || phase >= static_cast<int>(Phase::Final))  // entering Final completes the deployment
-    return Refusal{400, "IllegalArgumentException", "A deployment can fail in phases 0 (Initial) to 3 (Rampdown)"};
+    return Refusal{400, "IllegalArgumentException",
+                   "A deployment can fail in phases 0 (Initial) to 3 (Rampdown)"};
   if (isFinished(d.status) || d.status == Status::Aborting)
     return conflict("Deployment " + name + " is " + statusWord(d.status) + "; it cannot fail any more");
   const int currentPhase = static_cast<int>(d.currentPhase);

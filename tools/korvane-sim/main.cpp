@@ -35,7 +35,8 @@ void announce(const SimOptions& o, const std::string& url, const std::optional<C
   std::cout << "listening on " << url << std::endl;
   if (tls && !tls->caFile.empty()) std::cout << "ca file: " << tls->caFile << std::endl;
   std::cout << "web page: " << url << "/ui/" << std::endl;
-  if (!o.loginDir.empty()) std::cout << "cf login: " << absolutePath(o.loginDir) << "/.cf/config.json" << std::endl;
+  if (!o.loginDir.empty())
+    std::cout << "cf login: " << absolutePath(o.loginDir) << "/.cf/config.json" << std::endl;
   if (!o.envFile.empty()) std::cout << "environment: " << o.envFile << std::endl;
   if (!o.statePath.empty()) std::cout << "state file: " << o.statePath << std::endl;
   if (o.seedCount > 0)

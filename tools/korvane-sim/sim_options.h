@@ -22,8 +22,8 @@ struct SimOptions {
   std::string loginDir;      // where to write cf's configuration (DIR/.cf/config.json); empty: nowhere
   std::string envFile;       // where to write the shell variables to source; empty: nowhere
   std::string user = "sim-user";
-  std::string spaceGuid;     // GUID of the login's space; empty: one derived from the space name
-  bool background = false;   // go into the background once listening and the files are written
+  std::string spaceGuid;    // GUID of the login's space; empty: one derived from the space name
+  bool background = false;  // go into the background once listening and the files are written
   Environment env;
   ApiOptions api;
   bool help = false;

@@ -27,8 +27,7 @@ class ServiceClock {
 // held, released and moved forward by hand. `wallStart` is the wall-clock time at `start`.
 class ScaledClock final : public ServiceClock {
  public:
-  ScaledClock(ServiceTime start, double speed,
-              ServiceTime wallStart = std::chrono::system_clock::now());
+  ScaledClock(ServiceTime start, double speed, ServiceTime wallStart = std::chrono::system_clock::now());
   ServiceTime now() override;
   Nanos wallShift() override;
   bool held() override;

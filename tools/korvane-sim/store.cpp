@@ -23,7 +23,6 @@ std::string hex(unsigned long long v, int digits) {
   return out;
 }
 
-
 }  // namespace
 
 std::string nameGuid(const std::string& name) {
@@ -350,12 +349,15 @@ std::string Store::pageState() {
     const Deployment& d = e.deployment;
     Json& space = spaces[d.spaceId];
     if (space.is_null())
-      space = Json{{"space_id", d.spaceId}, {"space", d.space}, {"org", d.org}, {"deployments", Json::array()}};
+      space =
+          Json{{"space_id", d.spaceId}, {"space", d.space}, {"org", d.org}, {"deployments", Json::array()}};
     Json phases = Json::array();
     for (int i = 0; i < kPhaseCount; ++i) {
       const PhaseRecord& p = d.phases[static_cast<std::size_t>(i)];
       const int currentPhase = static_cast<int>(d.currentPhase);
-      auto span = [](ServiceTime from, ServiceTime to) { return std::chrono::duration<double>(to - from).count(); };
+      auto span = [](ServiceTime from, ServiceTime to) {
+        return std::chrono::duration<double>(to - from).count();
+      };
       double elapsed = 0;
       std::string state = "pending";
       if (i < currentPhase || (i == currentPhase && p.completion)) {
@@ -370,17 +372,18 @@ std::string Store::pageState() {
                             {"elapsed", elapsed},
                             {"state", state}});
     }
-    space["deployments"].push_back(Json{{"id", d.id},
-                                        {"label", d.label},
-                                        {"description", d.description},
-                                        {"status", statusText(d.status)},
-                                        {"current_phase", static_cast<int>(d.currentPhase)},
-                                        {"algorithm", algorithmText(d.algorithm)},
-                                        {"autotransition", d.autoTransition},
-                                        {"group_A", d.groupA.label},
-                                        {"group_B", d.groupB.label},
-                                        {"phases", std::move(phases)},
-                                        {"last_message", d.statusMessages.empty() ? "" : d.statusMessages.back()}});
+    space["deployments"].push_back(
+        Json{{"id", d.id},
+             {"label", d.label},
+             {"description", d.description},
+             {"status", statusText(d.status)},
+             {"current_phase", static_cast<int>(d.currentPhase)},
+             {"algorithm", algorithmText(d.algorithm)},
+             {"autotransition", d.autoTransition},
+             {"group_A", d.groupA.label},
+             {"group_B", d.groupB.label},
+             {"phases", std::move(phases)},
+             {"last_message", d.statusMessages.empty() ? "" : d.statusMessages.back()}});
   }
   save(now);
   Json out{{"service_time", formatRfc3339(now)}, {"held", clock_.held()}, {"spaces", Json::array()}};

@@ -21,7 +21,7 @@ using Outcome = std::variant<std::string, Refusal>;
 
 // What a state file holds.
 struct SavedState {
-  ServiceTime serviceTime{};  // service time when it was written
+  ServiceTime serviceTime{};            // service time when it was written
   std::optional<ServiceTime> wallTime;  // wall-clock time when it was written (absent in older files)
   bool held = false;                    // the clock was held
   long long nextSequence = 1;
@@ -87,7 +87,7 @@ class Store {
  private:
   struct Entry {
     Deployment deployment;
-    std::string summary;  // cached summary JSON; empty when stale
+    std::string summary;    // cached summary JSON; empty when stale
     Nanos summaryShift{0};  // the time shift the cached summary was written with
   };
   // A failure waiting for a deployment of that label to be created.

@@ -24,7 +24,8 @@ constexpr std::string_view kHtml = R"html(<!DOCTYPE html>
 </html>
 )html";
 
-constexpr std::string_view kCss = R"css(body { font: 14px/1.4 system-ui, sans-serif; margin: 0 2em 2em; color: #1d2733; background: #f6f7f9; }
+constexpr std::string_view kCss =
+    R"css(body { font: 14px/1.4 system-ui, sans-serif; margin: 0 2em 2em; color: #1d2733; background: #f6f7f9; }
 header { display: flex; align-items: baseline; gap: 2em; }
 h1 { font-size: 20px; }
 h2 { font-size: 16px; margin: 1.5em 0 .5em; }

@@ -168,7 +168,8 @@ std::variant<CreateSpec, Refusal> parseCreate(const std::string& body) {
     const auto index = static_cast<std::size_t>(std::get<long long>(id) - 1);
     if (seen[index]) return badRequest("Phase " + std::to_string(index + 1) + " is given twice");
     if (std::get<long long>(duration) < 0)
-      return badRequest("The desired duration of phase " + std::to_string(index + 1) + " must not be negative");
+      return badRequest("The desired duration of phase " + std::to_string(index + 1) +
+                        " must not be negative");
     seen[index] = true;
     spec.durations[index] = static_cast<int>(std::get<long long>(duration));
   }
