@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev
   libcurl4-openssl-dev libsimdjson-dev nlohmann-json3-dev zlib1g-dev
   libcpp-httplib-dev libssl-dev openssl ca-certificates
-  golang-go hyperfine time
+  golang-go hyperfine time clang-format
 )
 # scripts/fuzz.sh builds the libFuzzer executables with clang.
 if [ "${1:-}" = --fuzz ]; then

@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+bash scripts/check-format.sh
 bash scripts/fetch-simdjson.sh
 bash scripts/fetch-httplib.sh
 jobs=$(nproc)
