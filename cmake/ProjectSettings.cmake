@@ -23,14 +23,21 @@ if(KORVANE_SANITIZE_THREAD)
   add_link_options(-fsanitize=thread)
 endif()
 
-# korvane_library(NAME folder SOURCES ... DEPS ...): one library per source folder.
+# korvane_library(NAME folder SOURCES ... DEPS ...): one library per source folder (an interface
+# library when the folder has headers only).
 # A library of a folder under src/ shows only that folder: its include directory is a folder of the
 # build tree that holds one link, <folder> -> src/<folder>. Whoever links it sees "<folder>/..." and
 # the folders of what it links in turn, nothing else, so including a header of a library one does not
 # link fails to build.
 function(korvane_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  if(ARG_SOURCES)
+    add_library(${name} STATIC ${ARG_SOURCES})
+    set(scope PUBLIC)
+  else()
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
+  endif()
   cmake_path(GET CMAKE_CURRENT_SOURCE_DIR PARENT_PATH parent)
   if(parent STREQUAL "${PROJECT_SOURCE_DIR}/src")
     cmake_path(GET CMAKE_CURRENT_SOURCE_DIR FILENAME folder)
@@ -39,9 +46,13 @@ function(korvane_library name)
       file(MAKE_DIRECTORY ${view})
       file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${view}/${folder} SYMBOLIC)
     endif()
-    target_include_directories(${name} PUBLIC ${view})
+    target_include_directories(${name} ${scope} ${view})
   endif()
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE korvane_settings ${ARG_PRIVATE_DEPS})
+  if(ARG_SOURCES)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE korvane_settings ${ARG_PRIVATE_DEPS})
+  else()
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
 endfunction()
 
 # korvane_test(NAME SOURCES ... DEPS ...): one GoogleTest executable registered with ctest.

@@ -15,7 +15,7 @@
 #include <system_error>
 #include <vector>
 
-#include "base/exit.h"
+#include "output/exit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -213,5 +213,5 @@ int main(int argc, char** argv) {
     runs += replay(bytes);
   }
   std::printf("%zu files, %zu inputs replayed\n", files.size(), runs);
-  korvane::exitProcess(missing ? 1 : 0);
+  korvane::output::exitProcess(missing ? 1 : 0);
 }

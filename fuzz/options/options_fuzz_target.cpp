@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "base/duration.h"
 #include "options/flag_set.h"
 #include "render/time_remaining.h"
 #include "split_input.h"
+#include "time/duration.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto arguments = fuzz::splitAtNul<std::string>(text);
 
   for (const auto& argument : arguments) {
-    (void)parseDuration(argument);
+    (void)time::parseDuration(argument);
     (void)StringToSeconds(argument);
   }
 

@@ -1,9 +1,9 @@
 #include "app/entry.h"
 
 #include "app/dispatch_table.h"
-#include "base/exit.h"
 #include "host/start.h"
 #include "options/startup_values.h"
+#include "output/exit.h"
 #include "shell/multi_cmd.h"
 
 namespace korvane::app {
@@ -14,7 +14,7 @@ void entry(int argc, char** argv) {
   // process ends.
   auto* cmd = new MultiCmd(&buildDispatchTable);
   host::Start(*cmd, argc, argv);
-  exitProcess(0);
+  output::exitProcess(0);
 }
 
 }  // namespace korvane::app

@@ -10,9 +10,6 @@
 #include <thread>
 #include <utility>
 
-#include "base/exit.h"
-#include "base/held_output.h"
-#include "base/output.h"
 #include "commands/command_line.h"
 #include "commands/commands.h"
 #include "commands/option_sets.h"
@@ -20,6 +17,9 @@
 #include "model/phase.h"
 #include "model/status.h"
 #include "options/startup_values.h"
+#include "output/exit.h"
+#include "output/held_output.h"
+#include "output/streams.h"
 #include "render/labels.h"
 #include "render/time_remaining.h"
 #include "service/lookup.h"
@@ -46,15 +46,15 @@ struct Watch {
 // result, and the exit status stays the command's.
 void watch(const Watch& w, const std::shared_ptr<PollingWait>& wait) {
   while (wait->pause(kPollInterval)) {
-    HeldOutput poll;
+    output::HeldOutput poll;
     const auto refreshed = w.fetch(*w.cmd, w.labelOrId);
     const Duration elapsed = wait->clock().now() - w.start;
     const bool pollAgain = wait->report([&]() -> std::optional<std::string> {
       poll.release();
       if (refreshed.err) {
         w.cmd->ui->Say(w.cmd->FailureColor("FAILED"));
-        writeStdout(i18n::T(w.pollErrorId, {{"Id", w.labelOrId}, {"Err", *refreshed.err}}));
-        exitProcess(1);
+        output::writeStdout(i18n::T(w.pollErrorId, {{"Id", w.labelOrId}, {"Err", *refreshed.err}}));
+        output::exitProcess(1);
       }
       return w.found(refreshed.value, elapsed);
     });
@@ -66,7 +66,7 @@ void watch(const Watch& w, const std::shared_ptr<PollingWait>& wait) {
 // start. The worker stops writing when this returns; it ends by itself soon after.
 std::optional<std::string> waitForWorker(Watch w, WaitClock& clock, Duration waitTime) {
   auto wait = std::make_shared<PollingWait>(clock);
-  const auto deadline = deadlineAfter(w.start, waitTime);
+  const auto deadline = time::deadlineAfter(w.start, waitTime);
   std::thread([w = std::move(w), wait] { watch(w, wait); }).detach();
   return wait->await(deadline);
 }
@@ -87,7 +87,7 @@ MaybeError checkPhase(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
         {{"Value", labelOrId}, {"AllowedValues", options::phaseValuesAllowedText()}}));
   }
   const model::Phase desired = phase.value;
-  const auto waitTime = parseDuration(flagSet.GetString("wait"));
+  const auto waitTime = time::parseDuration(flagSet.GetString("wait"));
   if (waitTime.err) {
     return Error(
         i18n::T("Error checking phase for deployment, could not parse wait as a duration (eg. 1s, 2m, "
@@ -118,7 +118,7 @@ MaybeError checkPhase(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
 
   const std::string id = DeploymentIdText(found.value);
   if (!quiet) {
-    writeStdout(i18n::T(
+    output::writeStdout(i18n::T(
         "Waiting {{.Time}} for deployment ({{.Id}}) to transition from current phase "
         "({{.Current}}) to phase ({{.Phase}})\n",
         {{"Time", waitTime.value}, {"Id", id}, {"Current", current.String()}, {"Phase", desired.String()}}));
@@ -129,15 +129,15 @@ MaybeError checkPhase(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
                                              Duration elapsed) -> std::optional<std::string> {
     const model::Phase now = refreshed.CurrentPhase;
     if (!quiet) {
-      writeStdout(i18n::T(
+      output::writeStdout(i18n::T(
           "Refreshed deployment after {{.Time}}: current phase = {{.Current}}, phase to wait for = "
           "{{.Phase}}\n",
           {{"Time", FormatTimeRemaining(elapsed)}, {"Current", now.String()}, {"Phase", desired.String()}}));
     }
     if (!now.Equal(desired)) return std::nullopt;
     if (!quiet) {
-      writeStdout(i18n::T("Reached expected phase ({{.Phase}}) for deployment ({{.Id}})\n",
-                          {{"Phase", desired.String()}, {"Id", labelOrId}}));
+      output::writeStdout(i18n::T("Reached expected phase ({{.Phase}}) for deployment ({{.Id}})\n",
+                                  {{"Phase", desired.String()}, {"Id", labelOrId}}));
     }
     return "phase reached";
   };
@@ -173,7 +173,7 @@ MaybeError checkStatus(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
   const std::string waitText = flagSet.GetString("wait");
   Duration waitTime{};
   if (!waitText.empty()) {
-    const auto parsed = parseDuration(waitText);
+    const auto parsed = time::parseDuration(waitText);
     if (parsed.err) {
       return Error(
           i18n::T("Error checking status for deployment, could not parse --wait as a duration (eg. 1s, "
@@ -207,8 +207,8 @@ MaybeError checkStatus(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
     }
     if (!model::HasStatus(refreshed, wanted)) return std::nullopt;
     if (!quiet) {
-      writeStdout(i18n::T("Reached expected status ({{.Status}}) for deployment ({{.Id}})\n",
-                          {{"Status", ColoredDeploymentStatus(refreshed)}, {"Id", labelOrId}}));
+      output::writeStdout(i18n::T("Reached expected status ({{.Status}}) for deployment ({{.Id}})\n",
+                                  {{"Status", ColoredDeploymentStatus(refreshed)}, {"Id", labelOrId}}));
     }
     return "status reached";
   };

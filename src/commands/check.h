@@ -5,11 +5,11 @@
 #include <chrono>
 #include <string_view>
 
-#include "base/duration.h"
-#include "base/error.h"
 #include "commands/polling_wait.h"
+#include "errors/error.h"
 #include "model/records.h"
 #include "shell/multi_cmd.h"
+#include "time/duration.h"
 
 namespace korvane::commands {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The command bodies run by the dispatcher, one per command word. Each returns its error (the text
 // the user sees) or none.
-#include "base/error.h"
+#include "errors/error.h"
 #include "shell/multi_cmd.h"
 
 namespace korvane::commands {

@@ -2,13 +2,13 @@
 // another and shows it.
 #include <string>
 
-#include "base/output.h"
 #include "commands/command_line.h"
 #include "commands/commands.h"
 #include "commands/create_request.h"
 #include "commands/option_sets.h"
 #include "i18n/i18n.h"
 #include "model/records_json.h"
+#include "output/streams.h"
 #include "render/deployment_view.h"
 #include "render/labels.h"
 #include "render/time_remaining.h"
@@ -57,7 +57,7 @@ MaybeError begin(MultiCmd& cmd) {
         i18n::T("Error creating deployment deployment: {{.Status}}\n", {{"Status", sent.value.StatusCode}}));
   }
   if (quiet) {
-    writeStdout(DeploymentIdText(created) + "\n");
+    output::writeStdout(DeploymentIdText(created) + "\n");
     return std::nullopt;
   }
   cmd.ui->Say(cmd.SuccessColor("OK"));

@@ -3,9 +3,9 @@
 #include <limits>
 #include <optional>
 
-#include "base/join.h"
 #include "i18n/i18n.h"
 #include "model/algorithm.h"
+#include "text/join.h"
 
 namespace korvane::commands {
 namespace {
@@ -43,7 +43,7 @@ Result<model::CmdBegin> buildCmdBegin(const std::string& groupA, const std::stri
   if (algorithm.err) {
     return {{},
             Error(i18n::T("Error checking algorithm value: algorithm must be one of ({{.AllowedValues}})\n",
-                          {{"AllowedValues", joinTexts(model::Algorithms, ", ")}}))};
+                          {{"AllowedValues", text::joinTexts(model::Algorithms, ", ")}}))};
   }
   request.Description = options.description;
   request.Label = options.label;

@@ -2,11 +2,11 @@
 // user, with no lookup first; the service resolves the label or id from the request path.
 #include <string>
 
-#include "base/output.h"
 #include "commands/command_line.h"
 #include "commands/commands.h"
 #include "commands/option_sets.h"
 #include "i18n/i18n.h"
+#include "output/streams.h"
 #include "service/path_segment.h"
 #include "service/request.h"
 
@@ -65,7 +65,7 @@ MaybeError delete_(MultiCmd& cmd) {
   }
   cmd.ui->Say(cmd.SuccessColor("OK"));
   // Written as is: the label as typed, "%" and all, already ending in a line break.
-  writeStdout(i18n::T("Successfully deleted deployment ({{.Id}})\n", {{"Id", labelOrId}}));
+  output::writeStdout(i18n::T("Successfully deleted deployment ({{.Id}})\n", {{"Id", labelOrId}}));
   return std::nullopt;
 }
 

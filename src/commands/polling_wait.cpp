@@ -23,7 +23,7 @@ WaitClock& steadyWaitClock() {
 
 bool PollingWait::pause(Duration d) {
   std::unique_lock lock(mutex_);
-  return !clock_.waitUntil(lock, changed_, deadlineAfter(clock_.now(), d), [&] { return ended_; });
+  return !clock_.waitUntil(lock, changed_, time::deadlineAfter(clock_.now(), d), [&] { return ended_; });
 }
 
 bool PollingWait::report(const std::function<std::optional<std::string>()>& report) {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "base/deadline.h"
-#include "base/duration.h"
+#include "time/deadline.h"
+#include "time/duration.h"
 
 namespace korvane::commands {
 

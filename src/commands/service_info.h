@@ -1,6 +1,6 @@
 #pragma once
 // korvane-service-info: the service endpoint in use and what the service says about itself.
-#include "base/error.h"
+#include "errors/error.h"
 #include "shell/multi_cmd.h"
 
 namespace korvane::commands {

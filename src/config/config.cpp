@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/errno_text.h"
+#include "errors/errno_text.h"
 #include "json/reader.h"
 
 namespace korvane::config {
@@ -73,7 +73,7 @@ std::string nonEmptyEnv(const char* name) {
 // waiting, so a named pipe with no writer gives an empty text instead of blocking the command.
 Result<std::string> readBounded(const std::string& path, std::size_t limit) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return {{}, Error("open " + path + ": " + errnoText(errno))};
+  if (fd < 0) return {{}, Error("open " + path + ": " + errors::errnoText(errno))};
   std::string contents;
   char buffer[64 * 1024];
   for (;;) {
@@ -82,7 +82,7 @@ Result<std::string> readBounded(const std::string& path, std::size_t limit) {
       if (errno == EINTR) continue;
       const int code = errno;
       ::close(fd);
-      return {{}, Error("read " + path + ": " + errnoText(code))};
+      return {{}, Error("read " + path + ": " + errors::errnoText(code))};
     }
     if (got == 0) break;
     if (contents.size() + static_cast<std::size_t>(got) > limit) {
@@ -125,7 +125,7 @@ Result<std::string> getHomeDirectory() {
     }
     std::string reason;
     if (rc != 0) {
-      reason = "user: lookup userid " + std::to_string(uid) + ": " + errnoText(rc);
+      reason = "user: lookup userid " + std::to_string(uid) + ": " + errors::errnoText(rc);
     } else if (found == nullptr) {
       reason = "user: unknown userid " + std::to_string(uid);
     } else {

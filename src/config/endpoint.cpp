@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "base/ascii.h"
 #include "config/url.h"
 #include "i18n/i18n.h"
+#include "text/ascii.h"
 
 namespace korvane::config {
 namespace {
@@ -17,9 +17,9 @@ Error invalidUrl(std::string_view url) {
 }  // namespace
 
 std::string getCfEnvVarName(std::string_view partialName) {
-  std::string base = asciiUpper(kServiceHostLabel);
+  std::string base = text::asciiUpper(kServiceHostLabel);
   std::replace(base.begin(), base.end(), '-', '_');
-  return "CF_" + base + "_" + asciiUpper(partialName);
+  return "CF_" + base + "_" + text::asciiUpper(partialName);
 }
 
 std::string ServiceEndpointEnvVarName() {

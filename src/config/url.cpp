@@ -6,8 +6,8 @@
 #include <cctype>
 #include <optional>
 
-#include "base/ascii.h"
-#include "base/quote.h"
+#include "text/ascii.h"
+#include "text/quote.h"
 
 namespace korvane::config {
 namespace {
@@ -36,7 +36,7 @@ bool mustEscapeInHost(char c) {
 }
 
 std::string escapeError(std::string_view s) {
-  return "invalid URL escape " + quote(s);
+  return "invalid URL escape " + text::quote(s);
 }
 
 // Checks the %-escapes of one part (and, for hosts, the characters allowed). None when valid.
@@ -61,7 +61,7 @@ std::optional<std::string> checkEscapes(std::string_view s, Part part) {
     }
     if ((part == Part::Host || part == Part::Zone) && static_cast<unsigned char>(s[i]) < 0x80 &&
         mustEscapeInHost(s[i])) {
-      return "invalid character " + quote(s.substr(i, 1)) + " in host name";
+      return "invalid character " + text::quote(s.substr(i, 1)) + " in host name";
     }
     ++i;
   }
@@ -87,7 +87,7 @@ std::optional<std::string> checkHost(std::string_view host) {
     const auto close = host.rfind(']');
     if (close == std::string_view::npos) return "missing ']' in host";
     const std::string_view colonPort = host.substr(close + 1);
-    if (!validOptionalPort(colonPort)) return "invalid port " + quote(colonPort) + " after host";
+    if (!validOptionalPort(colonPort)) return "invalid port " + text::quote(colonPort) + " after host";
     const auto zone = host.substr(0, close).find("%25");
     if (zone != std::string_view::npos) {
       if (auto err = checkEscapes(host.substr(0, zone), Part::Host)) return err;
@@ -96,7 +96,7 @@ std::optional<std::string> checkHost(std::string_view host) {
     }
   } else if (const auto colon = host.rfind(':'); colon != std::string_view::npos) {
     const std::string_view colonPort = host.substr(colon);
-    if (!validOptionalPort(colonPort)) return "invalid port " + quote(colonPort) + " after host";
+    if (!validOptionalPort(colonPort)) return "invalid port " + text::quote(colonPort) + " after host";
   }
   return checkEscapes(host, Part::Host);
 }
@@ -147,7 +147,7 @@ Parsed parseReference(std::string_view raw) {
     }
     break;
   }
-  out.scheme = asciiLower(out.scheme);
+  out.scheme = text::asciiLower(out.scheme);
 
   if (!rest.empty() && rest.back() == '?' && std::count(rest.begin(), rest.end(), '?') == 1) {
     rest.remove_suffix(1);
@@ -183,10 +183,10 @@ Result<std::string> parseUrlScheme(std::string_view raw) {
   const auto hash = raw.find('#');
   const std::string_view withoutFragment = raw.substr(0, hash);
   Parsed parsed = parseReference(withoutFragment);
-  if (parsed.err) return {{}, Error("parse " + quote(withoutFragment) + ": " + *parsed.err)};
+  if (parsed.err) return {{}, Error("parse " + text::quote(withoutFragment) + ": " + *parsed.err)};
   if (hash != std::string_view::npos) {
     if (auto err = checkEscapes(raw.substr(hash + 1), Part::Fragment)) {
-      return {{}, Error("parse " + quote(raw) + ": " + *err)};
+      return {{}, Error("parse " + text::quote(raw) + ": " + *err)};
     }
   }
   return {std::move(parsed.scheme), std::nullopt};

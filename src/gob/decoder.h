@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/error.h"
+#include "errors/error.h"
 #include "gob/value.h"
 
 namespace korvane::gob {

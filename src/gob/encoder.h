@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "base/error.h"
+#include "errors/error.h"
 #include "gob/type.h"
 #include "gob/value.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/error.h"
+#include "errors/error.h"
 
 namespace korvane::gob {
 

@@ -12,7 +12,7 @@
 #include <charconv>
 #include <deque>
 
-#include "base/errno_text.h"
+#include "errors/errno_text.h"
 #include "gob/wire.h"
 #include "host/wire_records.h"
 
@@ -48,7 +48,7 @@ Result<int> dialLoopback(std::string_view port, std::chrono::milliseconds limit)
   }
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
-    out.err = Error("dial tcp " + address + ": socket: " + errnoText(errno));
+    out.err = Error("dial tcp " + address + ": socket: " + errors::errnoText(errno));
     return out;
   }
   sockaddr_in sa{};
@@ -77,7 +77,7 @@ Result<int> dialLoopback(std::string_view port, std::chrono::milliseconds limit)
   if (rc != 0) {
     const int err = errno;
     ::close(fd);
-    out.err = Error("dial tcp " + address + ": connect: " + errnoText(err));
+    out.err = Error("dial tcp " + address + ": connect: " + errors::errnoText(err));
     return out;
   }
   const int one = 1;
@@ -123,7 +123,7 @@ MaybeError RpcClient::sendAll(std::string_view bytes, Clock::time_point deadline
       if (::poll(&p, 1, millisLeft(deadline)) == 0) return Error("write timed out");
       continue;
     }
-    return Error("write: " + errnoText(errno));
+    return Error("write: " + errors::errnoText(errno));
   }
   return std::nullopt;
 }
@@ -152,7 +152,7 @@ MaybeError RpcClient::readExact(size_t count, Clock::time_point deadline) {
       }
       continue;
     }
-    return Error("read: " + errnoText(errno));
+    return Error("read: " + errors::errnoText(errno));
   }
   return std::nullopt;
 }

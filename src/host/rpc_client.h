@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/error.h"
+#include "errors/error.h"
 #include "gob/decoder.h"
 #include "gob/encoder.h"
 #include "gob/type.h"

@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "base/exit.h"
-#include "base/output.h"
 #include "host/rpc_cli_connection.h"
 #include "host/rpc_client.h"
+#include "output/exit.h"
+#include "output/streams.h"
 
 namespace korvane::host {
 
@@ -29,8 +29,8 @@ void pingHost(const std::string& port) {
     }
     if (attempt + 1 < kTries) std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
-  writeStdout(dialed.err->text() + "\n");
-  exitProcess(1);
+  output::writeStdout(dialed.err->text() + "\n");
+  output::exitProcess(1);
 }
 
 std::string versionText(const VersionType& v) {
@@ -41,8 +41,8 @@ std::string versionText(const VersionType& v) {
 
 void Start(Plugin& plugin, int argc, char** argv) {
   if (argc < 2) {
-    writeStdout("This cf CLI plugin is not intended to be run on its own\n\n");
-    exitProcess(1);
+    output::writeStdout("This cf CLI plugin is not intended to be run on its own\n\n");
+    output::exitProcess(1);
   }
   const std::string port = argv[1];
   pingHost(port);
@@ -52,23 +52,23 @@ void Start(Plugin& plugin, int argc, char** argv) {
     // Nothing is printed on success: the user sees this run's output while installing.
     auto stored = connection.SetPluginMetadata(plugin.GetMetadata());
     if (!stored.ok()) {
-      writeStdout(stored.err->text() + "\n");
-      exitProcess(1);
+      output::writeStdout(stored.err->text() + "\n");
+      output::exitProcess(1);
     }
-    exitProcess(stored.value ? 0 : 1);
+    output::exitProcess(stored.value ? 0 : 1);
   }
 
   const VersionType minimum = plugin.GetMetadata().MinCliVersion;
   if (minimum.Major != 0 || minimum.Minor != 0 || minimum.Build != 0) {
     auto recent = connection.IsMinCliVersion(versionText(minimum));
     if (!recent.ok()) {
-      writeStdout(recent.err->text() + "\n");
-      exitProcess(1);
+      output::writeStdout(recent.err->text() + "\n");
+      output::exitProcess(1);
     }
     if (!recent.value) {
-      writeStdout("Minimum CLI version " + versionText(minimum) +
-                  " is required to run this plugin command\n\n");
-      exitProcess(0);
+      output::writeStdout("Minimum CLI version " + versionText(minimum) +
+                          " is required to run this plugin command\n\n");
+      output::exitProcess(0);
     }
   }
 

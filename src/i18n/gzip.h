@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/error.h"
+#include "errors/error.h"
 
 namespace korvane::i18n {
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/duration.h"
-#include "base/error.h"
+#include "errors/error.h"
+#include "time/duration.h"
 
 namespace korvane::i18n {
 
@@ -25,7 +25,7 @@ class TemplateValue {
   requires(!std::same_as<I, bool> && !std::same_as<I, char>) TemplateValue(I number)
       : text_(std::to_string(number)) {}
   TemplateValue(const Error& err) : text_(err.text()) {}
-  TemplateValue(Duration d) : text_(durationText(d)) {}
+  TemplateValue(Duration d) : text_(time::durationText(d)) {}
   const std::string& text() const { return text_; }
 
  private:

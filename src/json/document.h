@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/error.h"
+#include "errors/error.h"
 #include "json/exact.h"
 
 namespace korvane::json {

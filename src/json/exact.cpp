@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "base/utf8.h"
+#include "text/utf8.h"
 
 namespace korvane::json {
 namespace {
@@ -235,8 +235,8 @@ class Scanner {
       if (c >= 0x80) {
         // A valid character is kept; each byte that is not part of one stands for U+FFFD.
         char32_t rune = 0;
-        const std::size_t length = utf8::decodeRune(s_, i_, rune);
-        if (rune == utf8::kRuneError && length == 1) {
+        const std::size_t length = text::decodeRune(s_, i_, rune);
+        if (rune == text::kRuneError && length == 1) {
           out_.text += kReplacement;
           ++i_;
         } else {

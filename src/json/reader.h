@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "base/ascii.h"
-#include "base/error.h"
+#include "errors/error.h"
 #include "json/document.h"
 #include "json/fold.h"
+#include "text/ascii.h"
 
 namespace korvane::json {
 
@@ -145,12 +145,12 @@ class Member {
       if (key_.size() < name.size()) return false;
       std::size_t room = 0;
       for (const char c : name) {
-        if (asciiLower(c) == 'k' || asciiLower(c) == 's') room += 2;
+        if (text::asciiLower(c) == 'k' || text::asciiLower(c) == 's') room += 2;
       }
       return key_.size() <= name.size() + room && !keyIsAscii() && equalFold(key_, name);
     }
     for (std::size_t i = 0; i < name.size(); ++i) {
-      if (key_[i] != name[i] && asciiLower(key_[i]) != asciiLower(name[i])) return false;
+      if (key_[i] != name[i] && text::asciiLower(key_[i]) != text::asciiLower(name[i])) return false;
     }
     return true;
   }
@@ -171,7 +171,7 @@ class Member {
   // Whether the key is all ASCII, found out once per member and only when needed.
   bool keyIsAscii() const {
     if (keyAscii_ < 0) {
-      keyAscii_ = isAscii(key_) ? 1 : 0;
+      keyAscii_ = text::isAscii(key_) ? 1 : 0;
     }
     return keyAscii_ == 1;
   }

@@ -1,6 +1,6 @@
 #include "json/writer.h"
 
-#include "base/utf8.h"
+#include "text/utf8.h"
 
 namespace korvane::json {
 
@@ -40,7 +40,7 @@ void appendQuoted(std::string& out, std::string_view text) {
       continue;
     }
     char32_t rune = 0;
-    const std::size_t n = utf8::decodeRune(text, i, rune);
+    const std::size_t n = text::decodeRune(text, i, rune);
     if (n == 1) {  // not valid UTF-8
       out += "\\ufffd";
       ++i;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/error.h"
+#include "errors/error.h"
 #include "json/reader.h"
 #include "json/writer.h"
 #include "model/records.h"

@@ -1,12 +1,12 @@
 #include "model/status.h"
 
-#include "base/ascii.h"
 #include "model/records.h"
+#include "text/ascii.h"
 
 namespace korvane::model {
 
 std::string DeploymentStatus(const Deployment& deployment) {
-  std::string status = asciiLower(deployment.Status);
+  std::string status = text::asciiLower(deployment.Status);
   if (status == "aborting") {
     return "rolling back";
   }
@@ -30,13 +30,13 @@ Result<std::string> ParseStatus(std::string_view statusAsStringParam) {
     return {"ABORTED", std::nullopt};
   }
   if (s == "in_progress" || s == "failed" || s == "paused" || s == "completed") {
-    return {asciiUpper(s), std::nullopt};
+    return {text::asciiUpper(s), std::nullopt};
   }
   return {"unknown", Error("Could not parse status string (" + std::string(s) + ")")};
 }
 
 bool HasStatus(const Deployment& deployment, std::string_view serviceStatus) {
-  return asciiUpper(deployment.Status) == serviceStatus;
+  return text::asciiUpper(deployment.Status) == serviceStatus;
 }
 
 std::vector<std::string> statusValuesAllowed() {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/error.h"
+#include "errors/error.h"
 
 namespace korvane::model {
 

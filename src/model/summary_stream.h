@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/error.h"
+#include "errors/error.h"
 #include "json/document.h"
 #include "json/reader.h"
 #include "model/list_cuts.h"

@@ -4,9 +4,9 @@
 #include <array>
 #include <string_view>
 
-#include "base/exit.h"
-#include "base/output.h"
 #include "i18n/i18n.h"
+#include "output/exit.h"
+#include "output/streams.h"
 
 namespace korvane::options {
 namespace {
@@ -23,12 +23,12 @@ void checkArguments(const FlagSet& flagSet) {
     const std::string value = flag.valueText();
     if (value != "" && value != "-1") return;
     if (std::find(kMayBeEmpty.begin(), kMayBeEmpty.end(), flag.name) != kMayBeEmpty.end()) return;
-    writeStdout(i18n::T("Missing value for argument -{{.Name}}: {{.Usage}}",
-                        {{"Name", flag.name}, {"Usage", flag.usage}}) +
-                "\n");
+    output::writeStdout(i18n::T("Missing value for argument -{{.Name}}: {{.Usage}}",
+                                {{"Name", flag.name}, {"Usage", flag.usage}}) +
+                        "\n");
     missing = true;
   });
-  if (missing) exitProcess(1);
+  if (missing) output::exitProcess(1);
 }
 
 }  // namespace korvane::options

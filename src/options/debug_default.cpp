@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/bool_text.h"
+#include "text/bool_text.h"
 
 namespace korvane::options {
 
@@ -11,7 +11,7 @@ bool GetDefaultDebugValue(std::string_view envVarName) {
   const char* value = std::getenv(std::string(envVarName).c_str());
   if (value == nullptr) return false;
   // A file name or any other text that is not a boolean leaves the option off by default.
-  return parseBoolText(value).value_or(false);
+  return text::parseBoolText(value).value_or(false);
 }
 
 }  // namespace korvane::options

@@ -4,10 +4,10 @@
 #include <map>
 #include <optional>
 
-#include "base/bool_text.h"
-#include "base/exit.h"
-#include "base/output.h"
-#include "base/quote.h"
+#include "output/exit.h"
+#include "output/streams.h"
+#include "text/bool_text.h"
+#include "text/quote.h"
 
 namespace korvane::options {
 
@@ -34,15 +34,15 @@ std::string valueTextOf(const Flag::Value& v) {
     case FlagKind::Text:
       return v.textValue;
     case FlagKind::Duration:
-      return durationText(v.durationValue);
+      return time::durationText(v.durationValue);
   }
   return {};
 }
 
 // Defining the same name twice is a mistake in the command's own code, not in the user's input.
 [[noreturn]] void programmingError(const std::string& setName, const std::string& message) {
-  writeStderr(setName + " " + message + "\n");
-  exitProcess(1);
+  output::writeStderr(setName + " " + message + "\n");
+  output::exitProcess(1);
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ void FlagSet::DurationVar(const std::string& name, Duration defaultValue, const 
   auto value = std::make_shared<Flag::Value>(FlagKind::Duration);
   value->durationValue = defaultValue;
   if (impl_->flags.contains(name)) programmingError(impl_->name, "flag redefined: " + name);
-  impl_->flags.emplace(name, Flag{name, FlagKind::Duration, usage, durationText(defaultValue), value});
+  impl_->flags.emplace(name, Flag{name, FlagKind::Duration, usage, time::durationText(defaultValue), value});
 }
 
 void FlagSet::Shorthand(const std::string& shortName, const std::string& longName,
@@ -93,7 +93,7 @@ MaybeError FlagSet::Parse(const std::vector<std::string>& arguments) {
   std::size_t next = 0;
   // Writes the parser's error line and the usage listing to standard error.
   const auto fail = [&](std::string text) -> MaybeError {
-    writeStderr(text + "\n" + UsageListing());
+    output::writeStderr(text + "\n" + UsageListing());
     args.erase(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(next));
     return Error(std::move(text));
   };
@@ -125,7 +125,7 @@ MaybeError FlagSet::Parse(const std::vector<std::string>& arguments) {
     if (found == impl_->flags.end()) {
       if (name == "help" || name == "h") {
         const std::string text = "flag: help requested";
-        writeStderr(UsageListing());
+        output::writeStderr(UsageListing());
         args.erase(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(next));
         return Error(text);
       }
@@ -139,8 +139,9 @@ MaybeError FlagSet::Parse(const std::vector<std::string>& arguments) {
         target.boolValue = true;
         continue;
       }
-      const auto parsed = parseBoolText(value);
-      if (!parsed) return fail("invalid boolean value " + quote(value) + " for -" + name + ": parse error");
+      const auto parsed = text::parseBoolText(value);
+      if (!parsed)
+        return fail("invalid boolean value " + text::quote(value) + " for -" + name + ": parse error");
       target.boolValue = *parsed;
       continue;
     }
@@ -153,9 +154,9 @@ MaybeError FlagSet::Parse(const std::vector<std::string>& arguments) {
     if (target.kind == FlagKind::Text) {
       target.textValue = value;
     } else {
-      const auto parsed = parseDuration(value);
+      const auto parsed = time::parseDuration(value);
       if (parsed.err) {
-        return fail("invalid value " + quote(value) + " for flag -" + name + ": " + parsed.err->text());
+        return fail("invalid value " + text::quote(value) + " for flag -" + name + ": " + parsed.err->text());
       }
       target.durationValue = parsed.value;
     }
@@ -200,7 +201,7 @@ std::string FlagSet::DefaultsListing() const {
   std::string listing;
   for (const auto& [name, flag] : impl_->flags) {
     listing += "  -" + name + "=";
-    listing += flag.kind == FlagKind::Text ? quote(flag.defaultText) : flag.defaultText;
+    listing += flag.kind == FlagKind::Text ? text::quote(flag.defaultText) : flag.defaultText;
     listing += ": " + flag.usage + "\n";
   }
   return listing;

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/duration.h"
-#include "base/error.h"
+#include "errors/error.h"
+#include "time/duration.h"
 
 namespace korvane::options {
 

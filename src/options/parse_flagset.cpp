@@ -2,13 +2,13 @@
 
 #include <chrono>
 
-#include "base/exit.h"
-#include "base/output.h"
 #include "config/config.h"
 #include "config/endpoint.h"
 #include "i18n/i18n.h"
 #include "options/check_arguments.h"
 #include "options/startup_values.h"
+#include "output/exit.h"
+#include "output/streams.h"
 #include "shell/progress.h"
 
 namespace korvane::options {
@@ -71,8 +71,8 @@ Result<std::vector<std::string>> parseFlagset(MultiCmd& cmd, FlagSetDescriptor& 
 
   auto endpoint = config::getCalculatedServiceEndpoint(config::ServiceEndpointEnvVarName(), cmd.apiEndpoint);
   if (endpoint.err) {
-    writeStdout("Error getting service endpoint: " + endpoint.err->text() + "\n");
-    exitProcess(1);
+    output::writeStdout("Error getting service endpoint: " + endpoint.err->text() + "\n");
+    output::exitProcess(1);
   }
   flagSet.StringVar("service-endpoint", endpoint.value, serviceEndpointHelp());
   cmd.serviceEndpoint = endpoint.value;
@@ -113,8 +113,8 @@ Result<std::vector<std::string>> parseFlagset(MultiCmd& cmd, FlagSetDescriptor& 
   }
 
   if (flagSet.GetBool("print-defaults")) {
-    writeStdout(flagSet.DefaultsListing());
-    exitProcess(0);
+    output::writeStdout(flagSet.DefaultsListing());
+    output::exitProcess(0);
   }
   checkArguments(flagSet);
 
@@ -131,7 +131,7 @@ Result<std::vector<std::string>> parseFlagset(MultiCmd& cmd, FlagSetDescriptor& 
   Duration limit = flagSet.GetDuration("timeout");
   const Flag* wait = flagSet.Lookup("wait");
   if (wait && !wait->valueText().empty()) {
-    auto waitDuration = parseDuration(wait->valueText());
+    auto waitDuration = time::parseDuration(wait->valueText());
     if (waitDuration.err) {
       return failure(
           i18n::T("Error trying to parse command line, could not parse wait '{{.Flag}}' as a duration "
@@ -139,13 +139,13 @@ Result<std::vector<std::string>> parseFlagset(MultiCmd& cmd, FlagSetDescriptor& 
                   {{"Flag", wait->valueText()}, {"Err", *waitDuration.err}}));
     }
     limit = plusTenSeconds(waitDuration.value);
-    cmd.traceLoggerPrintf("setting timeout = " + durationText(limit) +
-                          ", with wait = " + durationText(waitDuration.value) + "\n");
+    cmd.traceLoggerPrintf("setting timeout = " + time::durationText(limit) +
+                          ", with wait = " + time::durationText(waitDuration.value) + "\n");
   }
   timeLimit.send(limit);
 
   if (!flagSet.GetBool("quiet")) {
-    if (!localeWarning.empty()) writeStdout(localeWarning + "\n");
+    if (!localeWarning.empty()) output::writeStdout(localeWarning + "\n");
     RenderCommandIndicator(cmd, i18n::T("Performing {{.Command}} command",
                                         {{"Command", buildFullCommand(flagSetDescriptor.name)}}));
   }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/error.h"
+#include "errors/error.h"
 #include "options/flag_set.h"
 #include "shell/multi_cmd.h"
 

@@ -3,15 +3,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/exit.h"
-#include "base/join.h"
-#include "base/output.h"
-#include "base/trace.h"
 #include "config/endpoint.h"
 #include "i18n/i18n.h"
 #include "model/phase.h"
 #include "model/status.h"
 #include "options/debug_default.h"
+#include "output/exit.h"
+#include "output/streams.h"
+#include "output/trace.h"
+#include "text/join.h"
 
 namespace korvane::options {
 namespace {
@@ -46,31 +46,31 @@ const std::string& phaseHelp() {
 }
 
 const std::string& phaseValuesAllowedText() {
-  static const std::string text = joinTexts(model::phaseValuesAllowed(), ", ");
+  static const std::string text = text::joinTexts(model::phaseValuesAllowed(), ", ");
   return text;
 }
 
 const std::string& statusValuesAllowedText() {
-  static const std::string text = joinTexts(model::statusValuesAllowed(), ", ");
+  static const std::string text = text::joinTexts(model::statusValuesAllowed(), ", ");
   return text;
 }
 
 void handleDebugTrace(const MultiCmd& cmd, bool boolDebugFlag) {
   if (boolDebugFlag != getDebugFlagDefault()) {
     cmd.ui->Say(i18n::T("-v/--verbose flag is deprecated; use CF_TRACE environment variable"));
-    trace::setOutputFromText(boolDebugFlag ? "true" : "false");
+    output::trace::setOutputFromText(boolDebugFlag ? "true" : "false");
     return;
   }
   const char* env = std::getenv("CF_TRACE");
-  trace::setOutputFromText(env ? env : "");
+  output::trace::setOutputFromText(env ? env : "");
 }
 
 Duration newDuration(std::string_view durationAsString) {
-  auto parsed = parseDuration(durationAsString);
+  auto parsed = time::parseDuration(durationAsString);
   if (parsed.err) {
-    writeStdout(i18n::T("Error creating new Duration from string ({{.Time}})",
-                        {{"Time", std::string(durationAsString)}}));
-    exitProcess(1);
+    output::writeStdout(i18n::T("Error creating new Duration from string ({{.Time}})",
+                                {{"Time", std::string(durationAsString)}}));
+    output::exitProcess(1);
   }
   return parsed.value;
 }

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/duration.h"
 #include "shell/multi_cmd.h"
+#include "time/duration.h"
 
 namespace korvane::options {
 

@@ -3,10 +3,10 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "base/join.h"
 #include "i18n/i18n.h"
 #include "render/labels.h"
 #include "render/time_remaining.h"
+#include "text/join.h"
 
 namespace korvane {
 
@@ -50,7 +50,7 @@ void DeploySummaryRows::take(std::size_t slot, const model::DeploySummary* summa
   add({DeploySummaryGroupLabel(summary->GroupB, *summary), " ", SummarySizeIndicator(summary->GroupB)});
   add({PhaseLabel(*summary)});
   add({GetTimeRemainingMessage2(*summary, *now_)});
-  add({ui::Printable(joinTexts(summary->Routes, ","))});
+  add({ui::Printable(text::joinTexts(summary->Routes, ","))});
 }
 
 bool DeploySummaryRows::empty() const {

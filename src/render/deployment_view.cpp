@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "base/join.h"
 #include "model/algorithm.h"
 #include "render/labels.h"
+#include "text/join.h"
 #include "ui/terminal.h"
 
 namespace korvane {
@@ -17,7 +17,7 @@ void DumpDeployment2(const MultiCmd& cmd, const model::Deployment& deployment, I
   line("label:", ui::Printable(deployment.Label));
   if (!deployment.Description.empty()) line("description:", ui::Printable(deployment.Description));
   line("space:", ui::Printable(deployment.Space));
-  line("routes:", ui::Printable(joinTexts(deployment.Routes, ",")));
+  line("routes:", ui::Printable(text::joinTexts(deployment.Routes, ",")));
   line("phase:", PhaseTypeLabel(deployment.CurrentPhase));
   line("start group:",
        DeploymentGroupLabel(deployment.GroupA, deployment) + " " + SizeIndicator(deployment.GroupA));

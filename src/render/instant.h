@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "base/duration.h"
+#include "time/duration.h"
 
 namespace korvane {
 

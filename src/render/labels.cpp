@@ -2,16 +2,16 @@
 
 #include <string_view>
 
-#include "base/ascii.h"
 #include "model/status.h"
 #include "render/time_remaining.h"
+#include "text/ascii.h"
 #include "ui/terminal.h"
 
 namespace korvane {
 namespace {
 
 std::string coloredStatus(std::string_view status) {
-  std::string word = asciiLower(status);
+  std::string word = text::asciiLower(status);
   if (word == "aborting") return "rolling back";
   if (word == "aborted") return "rolled back";
   if (word == "failed") return ui::CrashedColor(word);
@@ -53,11 +53,11 @@ std::string ColoredDeploySummaryStatus(const model::DeploySummary& summary) {
 }
 
 std::string BackendTypeLabel(const model::Backend& backend) {
-  return ui::Printable(asciiLower(backend.Type));
+  return ui::Printable(text::asciiLower(backend.Type));
 }
 
 std::string PhaseTypeLabel(model::Phase phase) {
-  return asciiLower(phase.String());
+  return text::asciiLower(phase.String());
 }
 
 std::string PhaseLabel(const model::DeploySummary& summary) {

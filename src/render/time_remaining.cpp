@@ -82,7 +82,7 @@ std::string GetTimeRemainingMessage2(const model::DeploySummary& summary, Instan
 }
 
 Result<std::int64_t> StringToSeconds(std::string_view text) {
-  if (auto duration = parseDuration(text); duration.ok()) {
+  if (auto duration = time::parseDuration(text); duration.ok()) {
     // Integer division drops the fraction toward zero.
     return {duration.value.count() / kSecond, std::nullopt};
   }

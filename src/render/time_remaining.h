@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "base/duration.h"
-#include "base/error.h"
+#include "errors/error.h"
 #include "model/records.h"
 #include "render/instant.h"
+#include "time/duration.h"
 
 namespace korvane {
 

@@ -1,6 +1,6 @@
 #include "service/cut_text.h"
 
-#include "base/utf8.h"
+#include "text/utf8.h"
 
 namespace korvane::service {
 
@@ -15,7 +15,7 @@ std::string cutText(std::string_view text, std::size_t limit, std::size_t droppe
     while (start > 0 && keep - start < 3 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
       --start;
     }
-    if (start < keep && start + utf8::sequenceLength(text, start) > keep) {
+    if (start < keep && start + text::sequenceLength(text, start) > keep) {
       keep = start;
     }
   }

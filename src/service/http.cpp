@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "base/ascii.h"
+#include "text/ascii.h"
 
 namespace korvane::service {
 namespace {
@@ -23,7 +23,7 @@ constexpr std::array<std::string_view, 6> kHeaderBlacklist = {
 
 void HeaderMap::Set(std::string_view name, std::string_view value) {
   for (auto& [key, values] : entries_) {
-    if (equalIgnoringCase(key, name)) {
+    if (text::equalIgnoringCase(key, name)) {
       values.assign(1, std::string(value));
       return;
     }
@@ -33,7 +33,7 @@ void HeaderMap::Set(std::string_view name, std::string_view value) {
 
 void HeaderMap::Add(std::string_view name, std::string_view value) {
   for (auto& [key, values] : entries_) {
-    if (equalIgnoringCase(key, name)) {
+    if (text::equalIgnoringCase(key, name)) {
       values.emplace_back(value);
       return;
     }
@@ -42,12 +42,12 @@ void HeaderMap::Add(std::string_view name, std::string_view value) {
 }
 
 void HeaderMap::Del(std::string_view name) {
-  std::erase_if(entries_, [&](const Entry& e) { return equalIgnoringCase(e.first, name); });
+  std::erase_if(entries_, [&](const Entry& e) { return text::equalIgnoringCase(e.first, name); });
 }
 
 std::string HeaderMap::Get(std::string_view name) const {
   for (const auto& [key, values] : entries_) {
-    if (equalIgnoringCase(key, name) && !values.empty()) {
+    if (text::equalIgnoringCase(key, name) && !values.empty()) {
       return values.front();
     }
   }
@@ -56,7 +56,7 @@ std::string HeaderMap::Get(std::string_view name) const {
 
 bool HeaderMap::Has(std::string_view name) const {
   return std::any_of(entries_.begin(), entries_.end(),
-                     [&](const Entry& e) { return equalIgnoringCase(e.first, name); });
+                     [&](const Entry& e) { return text::equalIgnoringCase(e.first, name); });
 }
 
 std::string canonicalHeaderKey(std::string_view name) {
@@ -66,7 +66,7 @@ std::string canonicalHeaderKey(std::string_view name) {
   std::string out(name);
   bool upper = true;
   for (auto& c : out) {
-    c = upper ? asciiUpper(c) : asciiLower(c);
+    c = upper ? text::asciiUpper(c) : text::asciiLower(c);
     upper = (c == '-');
   }
   return out;

@@ -1,9 +1,9 @@
 #include "service/lookup.h"
 
-#include "base/background_worker.h"
 #include "model/records_json.h"
 #include "service/path_segment.h"
 #include "service/request.h"
+#include "threads/background_worker.h"
 
 namespace korvane::service {
 
@@ -19,7 +19,7 @@ MaybeError readDeploySummaries(MultiCmd& cmd, const model::SummaryStream::Visit&
   model::SummaryStream stream(visit, model::SummaryStream::kBatchBytes, reading);
   // A long answer is cut into parts as it arrives, and the parts are read on a thread of their own
   // meanwhile: the visits run there, and are all over when finish returns.
-  BackgroundWorker<model::ListPart> reader([&](model::ListPart& part) { stream.read(part); });
+  threads::BackgroundWorker<model::ListPart> reader([&](model::ListPart& part) { stream.read(part); });
   model::ListSplitter splitter(
       [&](model::ListPart&& part) {
         if (part.last) {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/error.h"
+#include "errors/error.h"
 #include "model/records.h"
 #include "model/summary_stream.h"
 #include "shell/multi_cmd.h"

@@ -1,14 +1,14 @@
 #include "service/request.h"
 
-#include "base/ascii.h"
-#include "base/exit.h"
-#include "base/trace.h"
-#include "base/visible.h"
 #include "i18n/i18n.h"
+#include "output/exit.h"
+#include "output/trace.h"
 #include "service/cut_text.h"
 #include "service/path_segment.h"
 #include "service/transport.h"
 #include "shell/progress.h"
+#include "text/ascii.h"
+#include "text/visible.h"
 
 namespace korvane::service {
 namespace {
@@ -23,7 +23,7 @@ std::string hideAuthorization(std::string_view block) {
     std::size_t end = block.find('\n', pos);
     end = end == std::string_view::npos ? block.size() : end + 1;
     const std::string_view line = block.substr(pos, end - pos);
-    if (startsWithIgnoringCase(line, "Authorization:")) {
+    if (text::startsWithIgnoringCase(line, "Authorization:")) {
       out += "Authorization: ";
       out += kPrivateDataHidden;
       out += line.substr(line.size() >= 2 && line[line.size() - 2] == '\r' ? line.size() - 2
@@ -87,7 +87,7 @@ Result<HttpResponse> exchange(MultiCmd& cmd, Action action, std::string_view pat
   request.Body = data;
   if (auto bad = checkUrl(request.Url)) {
     const std::string text = "Error creating request: " + *bad;
-    failProcess(text + "\n");
+    output::failProcess(text + "\n");
     return {HttpResponse{}, Error(text)};  // only while a waiting worker holds its output
   }
 
@@ -101,7 +101,7 @@ Result<HttpResponse> exchange(MultiCmd& cmd, Action action, std::string_view pat
   }
 
   // The trace copies the request and the whole response; none of it is built unless it is shown.
-  const bool tracing = trace::enabled();
+  const bool tracing = output::trace::enabled();
   std::optional<Request> shown;
   if (tracing) {
     shown = sanitize(request);
@@ -129,7 +129,7 @@ Result<HttpResponse> exchange(MultiCmd& cmd, Action action, std::string_view pat
   // values, even the client's texts, which can quote an address the service redirected to) is put
   // into the error with its controls made visible, once for every caller.
   if (sent.transportError) {
-    return {HttpResponse{}, Error(visibleText(*sent.transportError))};
+    return {HttpResponse{}, Error(text::visibleText(*sent.transportError))};
   }
 
   RenderMessageWithTime(cmd, "RESPONSE");
@@ -137,8 +137,8 @@ Result<HttpResponse> exchange(MultiCmd& cmd, Action action, std::string_view pat
     cmd.debugFromService(responseDump(sent));
   }
   if (sent.readError) {
-    return {HttpResponse{},
-            Error(i18n::T("Error reading response body: {{.Err}}", {{"Err", visibleText(*sent.readError)}}))};
+    return {HttpResponse{}, Error(i18n::T("Error reading response body: {{.Err}}",
+                                          {{"Err", text::visibleText(*sent.readError)}}))};
   }
 
   const HttpResponse& got = sent.response;
@@ -149,16 +149,16 @@ Result<HttpResponse> exchange(MultiCmd& cmd, Action action, std::string_view pat
     const MaybeError bad =
         isJsonNull(sent.body) ? MaybeError(Error("null")) : model::decodeJson(sent.body, errorRecord);
     if (bad) {
-      return {got,
-              Error(i18n::T("Unexpected response using service endpoint ({{.EndPoint}}), error "
-                            "code = {{.StatusCode}}, message = {{.Body}} (headers = "
-                            "{{.Headers}})",
-                            {{"EndPoint", cmd.serviceEndpoint},
-                             {"StatusCode", got.StatusCode},
-                             {"Body", visibleText(cutText(sent.body, kShownBodyBytes, sent.bodyLeftOut))},
-                             {"Headers", visibleText(renderMeaningfulHeaders(got.Header))}}))};
+      return {got, Error(i18n::T(
+                       "Unexpected response using service endpoint ({{.EndPoint}}), error "
+                       "code = {{.StatusCode}}, message = {{.Body}} (headers = "
+                       "{{.Headers}})",
+                       {{"EndPoint", cmd.serviceEndpoint},
+                        {"StatusCode", got.StatusCode},
+                        {"Body", text::visibleText(cutText(sent.body, kShownBodyBytes, sent.bodyLeftOut))},
+                        {"Headers", text::visibleText(renderMeaningfulHeaders(got.Header))}}))};
     }
-    std::string text = visibleText(errorRecord.Message);
+    std::string text = text::visibleText(errorRecord.Message);
     if (got.StatusCode == 401) {
       text += "\n";
       text += kLoginHint;
@@ -177,8 +177,8 @@ Result<HttpResponse> exchange(MultiCmd& cmd, Action action, std::string_view pat
     bad = streamed->finish();
   }
   if (bad) {
-    const std::string text = "Error umarshalling response body: " + visibleText(bad->text());
-    failProcess(text + "\n");
+    const std::string text = "Error umarshalling response body: " + text::visibleText(bad->text());
+    output::failProcess(text + "\n");
     return {got, Error(text)};  // only while a waiting worker holds its output
   }
   return {got, std::nullopt};

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/error.h"
+#include "errors/error.h"
 #include "model/records_json.h"
 #include "service/http.h"
 #include "shell/multi_cmd.h"

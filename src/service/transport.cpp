@@ -8,9 +8,9 @@
 
 #include <charconv>
 
-#include "base/ascii.h"
 #include "service/curl_library.h"
 #include "service/trust_store.h"
+#include "text/ascii.h"
 
 namespace korvane::service {
 namespace {
@@ -185,7 +185,7 @@ int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* user)
 
 // "GET" -> "Get", the operation word of the client's error texts.
 std::string operationWord(std::string_view method) {
-  return method.empty() ? std::string() : method.front() + asciiLower(method.substr(1));
+  return method.empty() ? std::string() : method.front() + text::asciiLower(method.substr(1));
 }
 
 std::string trimmed(std::string_view s) {
@@ -198,7 +198,7 @@ std::string trimmed(std::string_view s) {
 }
 
 bool isHttps(std::string_view url) {
-  return startsWithIgnoringCase(url, "https:");
+  return text::startsWithIgnoringCase(url, "https:");
 }
 
 const char* envOrNull(const char* name) {

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <thread>
 
-#include "base/deadline.h"
-#include "base/exit.h"
-#include "base/output.h"
-#include "base/trace.h"
 #include "i18n/i18n.h"
+#include "output/exit.h"
+#include "output/streams.h"
+#include "output/trace.h"
+#include "time/deadline.h"
 
 namespace korvane {
 namespace {
@@ -22,7 +22,7 @@ void commandWorker(CommandBody body, MultiCmd* cmd, std::string typeName, std::s
                    bool substitute) {
   if (MaybeError err = body(*cmd)) {
     cmd->ui->Say(err->text());
-    if (!substitute) exitProcess(1);
+    if (!substitute) output::exitProcess(1);
     cmd->debug("Type of CliConnectipon = " + typeName + ", assuming in test mode\n");
   }
   cmd->completionChannel->send(
@@ -34,8 +34,8 @@ void commandWorker(CommandBody body, MultiCmd* cmd, std::string typeName, std::s
 MultiCmd::MultiCmd(DispatchTable (*buildDispatchTable)()) : buildDispatchTable_(buildDispatchTable) {}
 
 void MultiCmd::Run(host::CliConnection& cliConnection, const std::vector<std::string>& arguments) {
-  completionChannel = std::make_shared<HandOver<std::string>>();
-  timeoutChannel = std::make_shared<HandOver<Duration>>();
+  completionChannel = std::make_shared<threads::HandOver<std::string>>();
+  timeoutChannel = std::make_shared<threads::HandOver<Duration>>();
   if (!ui) ui = std::make_shared<ui::UI>();
   cli = &cliConnection;
 
@@ -43,13 +43,13 @@ void MultiCmd::Run(host::CliConnection& cliConnection, const std::vector<std::st
   apiEndpoint = endpoint.value;
   if (endpoint.err && endpoint.err->text().find(kOldHostMarker) != std::string::npos) {
     ui->Say(FailureColor("cf version 6.11.2 or higher required for korvane plugin."));
-    exitProcess(1);
+    output::exitProcess(1);
   }
   auto token = cli->AccessToken();
   accessToken = token.value;
   if (token.err) {
     ui->Say(FailureColor(i18n::myT("{{.Err}}\n", {{"Err", *token.err}})));
-    exitProcess(1);
+    output::exitProcess(1);
   }
   userName = cli->Username().value;
   orgName = cli->GetCurrentOrg().value.OrganizationFields.Name;
@@ -65,24 +65,24 @@ void MultiCmd::Run(host::CliConnection& cliConnection, const std::vector<std::st
     if (row.word == commandWord) body = row.body;
   }
   if (!body) {
-    writeStdout(i18n::T("Unexpected subcommand {{.Command}}, try --help to see subcommands",
-                        {{"Command", commandWord}}) +
-                "\n");
-    exitProcess(1);
+    output::writeStdout(i18n::T("Unexpected subcommand {{.Command}}, try --help to see subcommands",
+                                {{"Command", commandWord}}) +
+                        "\n");
+    output::exitProcess(1);
   }
   const std::string typeName = cli->typeName();
   const bool substitute = typeName.find(kSubstituteMarker) != std::string::npos;
   std::thread(commandWorker, body, this, typeName, commandWord, substitute).detach();
 
   const Duration limit = timeoutChannel->receive();
-  const auto deadline = deadlineAfter(std::chrono::steady_clock::now(), limit);
+  const auto deadline = time::deadlineAfter(std::chrono::steady_clock::now(), limit);
   if (auto completion = completionChannel->receiveUntil(deadline)) {
     debug(*completion);
     return;
   }
   ui->Say(i18n::T("Error issuing {{.Command}} command, timeout of {{.Time}} reached\n",
                   {{"Command", commandWord}, {"Time", limit}}));
-  if (!substitute) exitProcess(1);
+  if (!substitute) output::exitProcess(1);
 }
 
 std::string MultiCmd::HeaderColor(std::string_view message) const {
@@ -101,7 +101,7 @@ std::string MultiCmd::EntityNameColor(std::string_view message) const {
 void MultiCmd::debug(std::string_view data, const MaybeError& err) const {
   std::string entry = err ? err->text() : std::string(data);
   entry += "\n\n";
-  trace::write(entry);
+  output::trace::write(entry);
 }
 
 void MultiCmd::debugBytes(std::string_view data, const MaybeError& err) const {
@@ -109,11 +109,11 @@ void MultiCmd::debugBytes(std::string_view data, const MaybeError& err) const {
 }
 
 void MultiCmd::debugFromService(std::string_view data) const {
-  trace::writeFromService(std::string(data) + "\n\n");
+  output::trace::writeFromService(std::string(data) + "\n\n");
 }
 
 void MultiCmd::traceLoggerPrintf(std::string_view message) const {
-  trace::write(message);
+  output::trace::write(message);
 }
 
 std::string getTrimmedCommand(std::string_view fullCommand) {

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "base/duration.h"
-#include "base/error.h"
-#include "base/handover.h"
+#include "errors/error.h"
 #include "host/plugin.h"
+#include "threads/handover.h"
+#include "time/duration.h"
 #include "ui/terminal.h"
 
 namespace korvane {
@@ -38,8 +38,8 @@ struct MultiCmd : host::Plugin {
   std::string spaceGuid;        // target space id, or empty
   std::string spaceName;        // target space name, or empty
   std::string locale;           // locale chosen for this run, or empty
-  std::shared_ptr<HandOver<std::string>> completionChannel;
-  std::shared_ptr<HandOver<Duration>> timeoutChannel;
+  std::shared_ptr<threads::HandOver<std::string>> completionChannel;
+  std::shared_ptr<threads::HandOver<Duration>> timeoutChannel;
   Duration timeout{};
   std::string orgName;
   std::string userName;

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/error.h"
+#include "errors/error.h"
 #include "shell/multi_cmd.h"
 
 namespace korvane {

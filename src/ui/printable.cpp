@@ -1,11 +1,11 @@
 // Service text made harmless for the terminal.
-#include "base/visible.h"
+#include "text/visible.h"
 #include "ui/terminal.h"
 
 namespace korvane::ui {
 
 std::string Printable(std::string_view text) {
-  return visibleText(text);
+  return text::visibleText(text);
 }
 
 }  // namespace korvane::ui

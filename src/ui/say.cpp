@@ -1,9 +1,9 @@
-#include "base/output.h"
+#include "output/streams.h"
 #include "ui/terminal.h"
 
 namespace korvane::ui {
 
-UI::UI() : sink_(writeStdout) {}
+UI::UI() : sink_(output::writeStdout) {}
 
 UI::UI(Sink sink) : sink_(std::move(sink)) {}
 

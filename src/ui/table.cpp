@@ -1,8 +1,8 @@
 // Tables aligned on the visible width of their cells.
 #include <algorithm>
 
-#include "base/ascii.h"
-#include "base/utf8.h"
+#include "text/ascii.h"
+#include "text/utf8.h"
 #include "ui/terminal.h"
 
 namespace korvane::ui {
@@ -35,7 +35,7 @@ size_t visibleWidth(std::string_view text) {
   size_t width = 0;
   size_t i = 0;
   while (i < text.size()) {
-    const size_t run = printableAsciiPrefix(text.substr(i));
+    const size_t run = text::plainAsciiPrefix(text.substr(i));
     width += run;
     i += run;
     if (i == text.size()) break;
@@ -49,7 +49,7 @@ size_t visibleWidth(std::string_view text) {
       i += sequence;
       continue;
     }
-    const size_t length = utf8::sequenceLength(text, i);
+    const size_t length = text::sequenceLength(text, i);
     width += length == 3 ? 2 : 1;  // three-byte characters are mostly wide East Asian ones
     i += length;
   }

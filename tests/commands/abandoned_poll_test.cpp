@@ -11,11 +11,11 @@
 #include <string>
 #include <thread>
 
-#include "base/exit.h"
-#include "base/output.h"
-#include "base/trace.h"
 #include "commands/check.h"
 #include "options/startup_values.h"
+#include "output/exit.h"
+#include "output/streams.h"
+#include "output/trace.h"
 #include "support/child_process.h"
 #include "support/fake_cli_connection.h"
 #include "ui/terminal.h"
@@ -52,15 +52,15 @@ Result<model::Deployment> lateFetch(MultiCmd&, std::string_view) {
   result.value.Id = "d-1";
   result.value.CurrentPhase = 1;
   if (fetches++ == 0) return result;
-  trace::write("REQUEST: [poll]");
+  output::trace::write("REQUEST: [poll]");
   {
     std::unique_lock lock(mutex);
     changed.wait(lock, [] { return timedOut; });
   }
-  trace::writeFromService("HTTP/1.1 200 OK\r\n\r\n{\"current_phase\":\"\x1b[2J\"}");
-  failProcess("Error umarshalling response body: late answer\n");
+  output::trace::writeFromService("HTTP/1.1 200 OK\r\n\r\n{\"current_phase\":\"\x1b[2J\"}");
+  output::failProcess("Error umarshalling response body: late answer\n");
   result.err = Error("late answer");
-  writeStderr("poll answered\n");
+  output::writeStderr("poll answered\n");
   std::lock_guard lock(mutex);
   pollAnswered = true;
   changed.notify_all();
@@ -87,7 +87,7 @@ TEST(AbandonedPoll, NothingIsWrittenAfterTheTimeOut) {
     // The command's lines go out as usual; once the time-out message is out, the late answer arrives
     // and the worker gets every chance to write before the process ends.
     cmd->ui = std::make_shared<ui::UI>([](std::string_view text) {
-      writeStdout(text);
+      output::writeStdout(text);
       if (text.find("timeout of") == std::string_view::npos) return;
       std::unique_lock lock(mutex);
       timedOut = true;

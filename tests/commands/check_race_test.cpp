@@ -107,7 +107,7 @@ TEST(CheckRace, ReachedAsTheTimerEnds) {
       CapturedStdout captured(file);
       auto& cmd = *commands.emplace_back(std::make_unique<MultiCmd>(&app::buildDispatchTable));
       cmd.ui = std::make_shared<ui::UI>([](std::string_view) {});
-      cmd.timeoutChannel = std::make_shared<HandOver<Duration>>();
+      cmd.timeoutChannel = std::make_shared<threads::HandOver<Duration>>();
       cmd.args = {"korvane-check-phase", "web", "-p", "test", "-w", "10s"};
       fetches = 0;
       std::thread dispatcher([&] { cmd.timeoutChannel->receive(); });

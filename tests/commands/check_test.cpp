@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/dispatch_table.h"
-#include "base/output.h"
 #include "commands/check.h"
 #include "options/startup_values.h"
+#include "output/streams.h"
 #include "support/child_process.h"
 #include "support/fake_cli_connection.h"
 #include "ui/terminal.h"
@@ -90,7 +90,7 @@ std::vector<Moment> timeline;
 // Writes the moment of every fetch to standard error, as "web@20s".
 Result<model::Deployment> fakeFetch(MultiCmd&, std::string_view labelOrId) {
   const Duration now = fakeClock.now().time_since_epoch();
-  writeStderr(std::string(labelOrId) + "@" + std::to_string(now / 1s) + "s ");
+  output::writeStderr(std::string(labelOrId) + "@" + std::to_string(now / 1s) + "s ");
   const Moment* current = &timeline.front();
   for (const auto& m : timeline) {
     if (m.at <= now) current = &m;

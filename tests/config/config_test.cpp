@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "base/output.h"
+#include "output/streams.h"
 #include "support/child_process.h"
 
 namespace korvane::config {
@@ -214,7 +214,7 @@ TEST(HomeDirectory, UnknownAccountFailsEvenWithCfHome) {
     if (::setuid(54321) != 0) return 3;
     ScopedEnv unsetHome("HOME", nullptr);
     ScopedEnv cfHome("CF_HOME", "/tmp");
-    writeStdout(getHomeDirectory().err->text() + "\n" + GetCFConfigJson().err->text());
+    output::writeStdout(getHomeDirectory().err->text() + "\n" + GetCFConfigJson().err->text());
     return 0;
   });
   ASSERT_EQ(result.status, 0);

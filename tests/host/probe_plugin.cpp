@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "base/exit.h"
-#include "base/output.h"
 #include "host/plugin.h"
 #include "host/start.h"
+#include "output/exit.h"
+#include "output/streams.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ class ProbePlugin final : public host::Plugin {
     out += org.ok()
                ? "org=" + org.value.OrganizationFields.Name + " " + org.value.OrganizationFields.Guid + "\n"
                : "org-error=" + org.err->text() + "\n";
-    writeStdout(out);
-    if (!args.empty() && args[0] == "exit-3") exitProcess(3);
+    output::writeStdout(out);
+    if (!args.empty() && args[0] == "exit-3") output::exitProcess(3);
   }
 };
 
@@ -53,5 +53,5 @@ class ProbePlugin final : public host::Plugin {
 int main(int argc, char** argv) {
   ProbePlugin plugin;
   host::Start(plugin, argc, argv);
-  exitProcess(0);
+  output::exitProcess(0);
 }

@@ -4,14 +4,14 @@
 #include <thread>
 #include <vector>
 
-#include "base/handover.h"
 #include "i18n/i18n.h"
+#include "threads/handover.h"
 
 namespace korvane::i18n {
 namespace {
 
 TEST(I18nThreads, LocaleChosenOnWorkerIsSeenAfterHandOver) {
-  HandOver<int> timeoutChannel;
+  threads::HandOver<int> timeoutChannel;
   std::thread worker([&] {
     setT(initWithLocale("fr"));
     timeoutChannel.send(1);

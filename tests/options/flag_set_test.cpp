@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/output.h"
+#include "output/streams.h"
 #include "support/child_process.h"
 
 namespace korvane::options {
@@ -51,13 +51,14 @@ korvane::testing::ChildResult parseInChild(const std::vector<std::string>& args)
   return runInChild([&] {
     FlagSet set = demoSet();
     if (MaybeError err = set.Parse(args)) {
-      writeStdout("error: " + err->text());
+      output::writeStdout("error: " + err->text());
       return 0;
     }
     std::string leftOver;
     for (const auto& arg : set.Args()) leftOver += "[" + arg + "]";
-    writeStdout(std::string(set.GetBool("manual") ? "true" : "false") + "|" + set.GetString("test") + "|" +
-                set.GetString("label") + "|" + durationText(set.GetDuration("timeout")) + "|" + leftOver);
+    output::writeStdout(std::string(set.GetBool("manual") ? "true" : "false") + "|" + set.GetString("test") +
+                        "|" + set.GetString("label") + "|" + time::durationText(set.GetDuration("timeout")) +
+                        "|" + leftOver);
     return 0;
   });
 }

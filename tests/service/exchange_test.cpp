@@ -3,8 +3,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "base/trace.h"
 #include "model/records_json.h"
+#include "output/trace.h"
 #include "service/cut_text.h"
 #include "service/request.h"
 #include "service/test_server.h"
@@ -26,8 +26,8 @@ constexpr const char* kToken = "bearer s3cr3t-t0ken";
 // Sends the trace to a file for the lifetime of the object.
 class TraceToFile {
  public:
-  TraceToFile() { trace::setOutputFromText(dir_.file("trace.log")); }
-  ~TraceToFile() { trace::setOutputFromText(""); }
+  TraceToFile() { output::trace::setOutputFromText(dir_.file("trace.log")); }
+  ~TraceToFile() { output::trace::setOutputFromText(""); }
   std::string text() const { return testing::readFile(dir_.file("trace.log")); }
 
  private:
@@ -262,7 +262,7 @@ TEST_F(Exchange, TraceShowsTheExchangeWithTheTokenHidden) {
 TEST_F(Exchange, TraceOnStandardOutputForAGet) {
   server_.answer("/v1/info/", {200, R"({"version":"1"})"});
   const auto child = runInChild([&] {
-    trace::setOutputFromText("true");
+    output::trace::setOutputFromText("true");
     doRequest(*cmd_, ActionGet, "/info/");
     return 0;
   });
@@ -458,7 +458,7 @@ TEST_F(Exchange, TheTraceShowsTheAnswerEscapedOnStandardOutputAndAsItCameInAFile
   const std::string body = R"({"message":")" + kHostile + R"("})";
   server_.answer("/v1/e500", {500, body});
   const auto shown = runInChild([&] {
-    trace::setOutputFromText("true");
+    output::trace::setOutputFromText("true");
     doRequest(*cmd_, ActionGet, "/e500");
     return 0;
   });

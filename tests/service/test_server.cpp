@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "base/ascii.h"
+#include "text/ascii.h"
 
 namespace korvane::testing {
 
@@ -68,7 +68,7 @@ const TestPki& testPki() {
 
 std::string ReceivedRequest::header(const std::string& name) const {
   for (const auto& [key, value] : headers) {
-    if (equalIgnoringCase(key, name)) {
+    if (text::equalIgnoringCase(key, name)) {
       return value;
     }
   }
@@ -77,7 +77,7 @@ std::string ReceivedRequest::header(const std::string& name) const {
 
 bool ReceivedRequest::hasHeader(const std::string& name) const {
   for (const auto& [key, value] : headers) {
-    if (equalIgnoringCase(key, name)) {
+    if (text::equalIgnoringCase(key, name)) {
       return true;
     }
   }

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "base/trace.h"
+#include "output/trace.h"
 #include "shell/multi_cmd.h"
 #include "support/child_process.h"
 #include "support/fake_cli_connection.h"
@@ -21,7 +21,7 @@ using testing::FakeCliConnection;
 using testing::runInChild;
 
 MaybeError succeeds(MultiCmd& cmd) {
-  trace::setOutputFromText("true");
+  output::trace::setOutputFromText("true");
   cmd.timeoutChannel->send(55s);
   cmd.ui->Say("working");
   return std::nullopt;
@@ -55,7 +55,7 @@ MaybeError handsOverLate(MultiCmd& cmd) {
 }
 
 MaybeError tracesAndFails(MultiCmd& cmd) {
-  trace::setOutputFromText("true");
+  output::trace::setOutputFromText("true");
   cmd.timeoutChannel->send(55s);
   return Error("boom");
 }
@@ -171,7 +171,7 @@ TEST(CommandNames, TrimAndBuild) {
 
 TEST(TraceWriters, EntriesAreWrittenVerbatim) {
   auto result = runInChild([] {
-    trace::setOutputFromText("true");
+    output::trace::setOutputFromText("true");
     MultiCmd cmd(&testTable);
     cmd.debug("100% {{.Name}} %s");
     cmd.debug("ignored", Error("failure %d"));
@@ -189,10 +189,10 @@ TEST(TraceWriters, NamedFileIsCreatedPrivateAndAppendedTo) {
   ::chmod(path.c_str(), 0600);
   const std::string fresh = dir.file("fresh.log");
   auto result = runInChild([&] {
-    trace::setOutputFromText(path);
-    trace::write("second");
-    trace::setOutputFromText(fresh);
-    trace::write("new");
+    output::trace::setOutputFromText(path);
+    output::trace::write("second");
+    output::trace::setOutputFromText(fresh);
+    output::trace::write("new");
     return 0;
   });
   EXPECT_EQ(result.out, "");

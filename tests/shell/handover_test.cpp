@@ -1,4 +1,4 @@
-#include "base/handover.h"
+#include "threads/handover.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ class Signal {
 };
 
 TEST(HandOver, SendWaitsUntilTheValueIsTaken) {
-  HandOver<std::string> queue;
+  threads::HandOver<std::string> queue;
   Signal sending;
   Signal sent;
   std::thread sender([&] {
@@ -58,7 +58,7 @@ TEST(HandOver, SendWaitsUntilTheValueIsTaken) {
 }
 
 TEST(HandOver, DeadlineInThePastTakesOnlyAValueOnOffer) {
-  HandOver<int> queue;
+  threads::HandOver<int> queue;
   EXPECT_FALSE(queue.receiveUntil(std::chrono::steady_clock::now()).has_value());
 
   std::thread sender([&] { queue.send(7); });
@@ -79,7 +79,7 @@ TEST(HandOver, DeadlineInThePastTakesOnlyAValueOnOffer) {
 }
 
 TEST(HandOver, ManySendersEachHandOverExactlyOnce) {
-  HandOver<int> queue;
+  threads::HandOver<int> queue;
   std::vector<std::thread> senders;
   for (int i = 0; i < 8; ++i) senders.emplace_back([&, i] { queue.send(i); });
   int sum = 0;

@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "base/trace.h"
+#include "output/trace.h"
 #include "support/child_process.h"
 
 namespace korvane {
@@ -35,7 +35,7 @@ TEST(Progress, TimeStampedMarkerInTheTrace) {
     ui::setColorEnabledForTesting(false);
     MultiCmd cmd(&noCommands);
     RenderMessageWithTime(cmd, "REQUEST");  // trace off: nothing anywhere
-    trace::setOutputFromText("true");
+    output::trace::setOutputFromText("true");
     RenderMessageWithTime(cmd, "RESPONSE");
     return 0;
   });

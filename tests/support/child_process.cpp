@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/exit.h"
+#include "output/exit.h"
 #include "support/loopback_guard.h"
 
 namespace korvane::testing {
@@ -69,7 +69,7 @@ ChildResult runInChild(const std::function<int()>& body) {
     ::dup2(outFd, 1);
     ::dup2(errFd, 2);
     int status = body();
-    exitProcess(status);
+    output::exitProcess(status);
   }
   ChildResult result = collect(pid, outFd, errFd);
   if (result.status == kLeftLoopbackStatus && result.err.find(kLeftLoopbackMarker) != std::string::npos) {
