@@ -98,14 +98,14 @@ std::optional<SimOptions> parseOptions(int argc, char** argv, std::string& error
       {"--fault-path", [&](const std::string& v) { return (faultPath = v), true; }},
       {"--fault-skip", [&](const std::string& v) { return toInt(v, 0, 1LL << 62, faultSkip); }},
       {"--fault-count", [&](const std::string& v) { return toInt(v, 0, 1LL << 62, faultCount); }},
-      {"--info-version", [&](const std::string& v) { return (o.api.version = v), true; }},
-      {"--ui-url", [&](const std::string& v) { return (o.api.uiUrl = v), true; }},
+      {"--info-version", [&](const std::string& v) { return (o.api.service.version = v), true; }},
+      {"--ui-url", [&](const std::string& v) { return (o.api.service.uiUrl = v), true; }},
       {"--cloud-backends",
        [&](const std::string& v) {
-         o.api.cloudBackends.clear();
+         o.api.service.cloudBackends.clear();
          for (std::size_t pos = 0; pos < v.size();) {
            const std::size_t comma = std::min(v.find(',', pos), v.size());
-           if (comma > pos) o.api.cloudBackends.push_back(v.substr(pos, comma - pos));
+           if (comma > pos) o.api.service.cloudBackends.push_back(v.substr(pos, comma - pos));
            pos = comma + 1;
          }
          return true;
