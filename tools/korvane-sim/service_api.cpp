@@ -20,9 +20,10 @@ bool queryFlag(const std::string& query, const std::string& name) {
 }  // namespace
 
 Reply serveService(Store& store, const ServiceInfo& info, const std::string& method,
-                   const std::vector<std::string>& segments, const std::string& path, const std::string& query,
-                   const std::string& body) {
-  const Reply unknown = errorReply(404, "ResourceNotFoundException", "No such resource: " + method + " " + path);
+                   const std::vector<std::string>& segments, const std::string& path,
+                   const std::string& query, const std::string& body) {
+  const Reply unknown =
+      errorReply(404, "ResourceNotFoundException", "No such resource: " + method + " " + path);
   const std::size_t n = segments.size();
   if (n == 1 && segments[0] == "info") {
     if (method != "GET") return methodNotAllowed(method, path, "GET");

@@ -23,7 +23,7 @@ struct ServiceInfo {
 // Answers a request under /v1/ whose token has been checked. `segments` are the percent-decoded
 // segments of the path after "/v1/" (none empty), `path` the raw path, `query` the raw query.
 Reply serveService(Store& store, const ServiceInfo& info, const std::string& method,
-                   const std::vector<std::string>& segments, const std::string& path, const std::string& query,
-                   const std::string& body);
+                   const std::vector<std::string>& segments, const std::string& path,
+                   const std::string& query, const std::string& body);
 
 }  // namespace korvane::sim
