@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "options/flag_set.h"
-#include "render/time_remaining.h"
 #include "split_input.h"
 #include "time/duration.h"
+#include "time/string_to_seconds.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (const auto& argument : arguments) {
     (void)time::parseDuration(argument);
-    (void)StringToSeconds(argument);
+    (void)time::StringToSeconds(argument);
   }
 
   options::FlagSet set("korvane-fuzz");

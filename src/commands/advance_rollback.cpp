@@ -40,9 +40,10 @@ MaybeError step(MultiCmd& cmd) {
   if (args.err) {
     return args.err;
   }
-  const std::string& labelOrId = args.value[0];
+  const std::string& labelOrId = args.value.args[0];
+  const service::Exchange& exchange = args.value.exchange;
 
-  auto found = service::getDeploymentByLabelOrId(cmd, labelOrId);
+  auto found = service::getDeploymentByLabelOrId(exchange, labelOrId);
   if (found.err) {
     return Error(i18n::T("Error trying to advance phase: {{.Err}}\n", {{"Err", *found.err}}));
   }
@@ -60,9 +61,10 @@ MaybeError step(MultiCmd& cmd) {
     return Error(i18n::T("Error trying to advance phase: {{.Err}}\n", {{"Err", *stepRecord.err}}));
   }
 
-  sayActionLine(cmd, "Advancing deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...", labelOrId);
-  auto sent = service::doRequest(cmd, service::ActionPut, updatePath(deployment.Id) + "action/step/", nullptr,
-                                 model::encodeJson(stepRecord.value));
+  sayActionLine(*cmd.ui, "Advancing deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...", labelOrId,
+                exchange);
+  auto sent = service::doRequest(exchange, service::ActionPut, updatePath(deployment.Id) + "action/step/",
+                                 nullptr, model::encodeJson(stepRecord.value));
   if (sent.err) {
     cmd.ui->Say(cmd.FailureColor("FAILED"));
     return sent.err;
@@ -77,16 +79,17 @@ MaybeError rollback(MultiCmd& cmd) {
   if (args.err) {
     return args.err;
   }
-  const std::string& labelOrId = args.value[0];
+  const std::string& labelOrId = args.value.args[0];
+  const service::Exchange& exchange = args.value.exchange;
 
-  auto found = service::getDeploymentByLabelOrId(cmd, labelOrId);
+  auto found = service::getDeploymentByLabelOrId(exchange, labelOrId);
   if (found.err) {
     cmd.ui->Say(cmd.FailureColor("FAILED"));
     return found.err;
   }
   const std::string& id = found.value.Id;
 
-  auto aborted = service::doRequest(cmd, service::ActionPut, updatePath(id) + "action/abort/", nullptr,
+  auto aborted = service::doRequest(exchange, service::ActionPut, updatePath(id) + "action/abort/", nullptr,
                                     model::encodeJson(model::CmdAbort{found.value.CurrentPhase}));
   if (aborted.err) {
     cmd.ui->Say(cmd.FailureColor("FAILED"));
@@ -94,19 +97,21 @@ MaybeError rollback(MultiCmd& cmd) {
   }
   // An answer the client did not follow (a redirect without a target, say) is no acceptance.
   if (aborted.value.StatusCode >= 300) {
-    return Error(
-        i18n::T("Error rolling back deployment ({{.Id}})\n", {{"Id", DeploymentIdText(found.value)}}));
+    return Error(i18n::T("Error rolling back deployment ({{.Id}})\n",
+                         {{"Id", render::DeploymentIdText(found.value)}}));
   }
 
-  sayActionLine(cmd, "Rolling back deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...", labelOrId);
+  sayActionLine(*cmd.ui, "Rolling back deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...", labelOrId,
+                exchange);
   model::Deployment reread;
-  auto fetched = service::doRequest(cmd, service::ActionGet, updatePath(id), service::decodeInto(reread));
+  auto fetched =
+      service::doRequest(exchange, service::ActionGet, updatePath(id), service::decodeInto(reread));
   if (fetched.err) {
     cmd.ui->Say(cmd.FailureColor("FAILED"));
     return fetched.err;
   }
   cmd.ui->Say(cmd.SuccessColor("OK"));
-  DumpDeployment2(cmd, reread);
+  render::DumpDeployment2(*cmd.ui, reread);
   return std::nullopt;
 }
 

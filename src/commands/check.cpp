@@ -30,6 +30,7 @@ namespace {
 // What the waiting worker works with, all fixed before it starts.
 struct Watch {
   MultiCmd* cmd;
+  service::Exchange exchange;
   FetchDeployment fetch;
   std::string labelOrId;         // as the user typed it
   std::string_view pollErrorId;  // the line written when a poll fails, with Id and Err
@@ -47,7 +48,7 @@ struct Watch {
 void watch(const Watch& w, const std::shared_ptr<PollingWait>& wait) {
   while (wait->pause(kPollInterval)) {
     output::HeldOutput poll;
-    const auto refreshed = w.fetch(*w.cmd, w.labelOrId);
+    const auto refreshed = w.fetch(w.exchange, w.labelOrId);
     const Duration elapsed = wait->clock().now() - w.start;
     const bool pollAgain = wait->report([&]() -> std::optional<std::string> {
       poll.release();
@@ -78,7 +79,8 @@ MaybeError checkPhase(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
   declareCheckPhaseOptions(flagSet);
   auto args = processOptions(cmd, flagSet, 1);
   if (args.err) return args.err;
-  const std::string labelOrId = args.value[0];
+  const std::string labelOrId = args.value.args[0];
+  const service::Exchange& exchange = args.value.exchange;
 
   const auto phase = model::ParsePhase(flagSet.GetString("phase"));
   if (phase.err || phase.value.Before(model::PhaseRampup) || model::PhaseFinal.Before(phase.value)) {
@@ -96,7 +98,7 @@ MaybeError checkPhase(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
   }
   const bool quiet = flagSet.GetBool("quiet");
 
-  const auto found = fetch(cmd, labelOrId);
+  const auto found = fetch(exchange, labelOrId);
   if (found.err) {
     cmd.ui->Say(cmd.FailureColor("FAILED"));
     return found.err;
@@ -116,7 +118,7 @@ MaybeError checkPhase(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
     return std::nullopt;
   }
 
-  const std::string id = DeploymentIdText(found.value);
+  const std::string id = render::DeploymentIdText(found.value);
   if (!quiet) {
     output::writeStdout(i18n::T(
         "Waiting {{.Time}} for deployment ({{.Id}}) to transition from current phase "
@@ -129,10 +131,12 @@ MaybeError checkPhase(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
                                              Duration elapsed) -> std::optional<std::string> {
     const model::Phase now = refreshed.CurrentPhase;
     if (!quiet) {
-      output::writeStdout(i18n::T(
-          "Refreshed deployment after {{.Time}}: current phase = {{.Current}}, phase to wait for = "
-          "{{.Phase}}\n",
-          {{"Time", FormatTimeRemaining(elapsed)}, {"Current", now.String()}, {"Phase", desired.String()}}));
+      output::writeStdout(
+          i18n::T("Refreshed deployment after {{.Time}}: current phase = {{.Current}}, phase to wait for = "
+                  "{{.Phase}}\n",
+                  {{"Time", render::FormatTimeRemaining(elapsed)},
+                   {"Current", now.String()},
+                   {"Phase", desired.String()}}));
     }
     if (!now.Equal(desired)) return std::nullopt;
     if (!quiet) {
@@ -141,8 +145,9 @@ MaybeError checkPhase(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
     }
     return "phase reached";
   };
-  const Watch w{&cmd,        fetch,  labelOrId, "Error checking phase for deployment ({{.Id}}): {{.Err}}\n",
-                clock.now(), reached};
+  const Watch w{
+      &cmd,        exchange, fetch, labelOrId, "Error checking phase for deployment ({{.Id}}): {{.Err}}\n",
+      clock.now(), reached};
   if (auto message = waitForWorker(w, clock, waitTime.value)) {
     cmd.debug(*message + ": " + desired.String());
     return std::nullopt;
@@ -158,7 +163,8 @@ MaybeError checkStatus(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
   declareCheckStatusOptions(flagSet);
   auto args = processOptions(cmd, flagSet, 1);
   if (args.err) return args.err;
-  const std::string labelOrId = args.value[0];
+  const std::string labelOrId = args.value.args[0];
+  const service::Exchange& exchange = args.value.exchange;
 
   const std::string statusText = flagSet.GetString("status");
   const auto status = model::ParseStatus(statusText);
@@ -184,16 +190,16 @@ MaybeError checkStatus(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
   }
   const bool quiet = flagSet.GetBool("quiet");
 
-  const auto found = fetch(cmd, labelOrId);
+  const auto found = fetch(exchange, labelOrId);
   if (found.err) {
     cmd.ui->Say(cmd.FailureColor("FAILED"));
     return found.err;
   }
   const model::Deployment& first = found.value;
   // The status word is the answer itself, so it is shown in quiet mode too.
-  cmd.ui->Say(ColoredDeploymentStatus(first));
+  cmd.ui->Say(render::ColoredDeploymentStatus(first));
   if (wanted.empty() || model::HasStatus(first, wanted)) return std::nullopt;
-  if (waitText.empty()) return Error("FAILED: " + DeploymentStatusText(first));
+  if (waitText.empty()) return Error("FAILED: " + render::DeploymentStatusText(first));
 
   auto reached = [c = &cmd, quiet, wanted, statusText, labelOrId](
                      const model::Deployment& refreshed, Duration elapsed) -> std::optional<std::string> {
@@ -201,19 +207,21 @@ MaybeError checkStatus(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
       c->ui->Say(
           i18n::T("Refreshed deployment after {{.Time}}: current status = {{.Status}}, status to wait for = "
                   "{{.Value}}\n",
-                  {{"Time", FormatTimeRemaining(elapsed)},
-                   {"Status", ColoredDeploymentStatus(refreshed)},
+                  {{"Time", render::FormatTimeRemaining(elapsed)},
+                   {"Status", render::ColoredDeploymentStatus(refreshed)},
                    {"Value", statusText}}));
     }
     if (!model::HasStatus(refreshed, wanted)) return std::nullopt;
     if (!quiet) {
-      output::writeStdout(i18n::T("Reached expected status ({{.Status}}) for deployment ({{.Id}})\n",
-                                  {{"Status", ColoredDeploymentStatus(refreshed)}, {"Id", labelOrId}}));
+      output::writeStdout(
+          i18n::T("Reached expected status ({{.Status}}) for deployment ({{.Id}})\n",
+                  {{"Status", render::ColoredDeploymentStatus(refreshed)}, {"Id", labelOrId}}));
     }
     return "status reached";
   };
-  const Watch w{&cmd,        fetch,  labelOrId, "Error checking status for deployment ({{.Id}}): {{.Err}}\n",
-                clock.now(), reached};
+  const Watch w{
+      &cmd,        exchange, fetch, labelOrId, "Error checking status for deployment ({{.Id}}): {{.Err}}\n",
+      clock.now(), reached};
   if (auto message = waitForWorker(w, clock, waitTime)) {
     cmd.debug(*message + ": " + wanted);
     return std::nullopt;
@@ -221,8 +229,8 @@ MaybeError checkStatus(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
   return Error(
       i18n::T("Error waiting for deployment ({{.Id}}) in status ({{.Status}}) to reach status "
               "({{.Reach}}), timeout of {{.Time}} reached\n",
-              {{"Id", cmd.EntityNameColor(DeploymentIdText(first))},
-               {"Status", ColoredDeploymentStatus(first)},
+              {{"Id", cmd.EntityNameColor(render::DeploymentIdText(first))},
+               {"Status", render::ColoredDeploymentStatus(first)},
                {"Reach", statusText},
                {"Time", waitTime}}));
 }

@@ -2,22 +2,29 @@
 
 #include "i18n/i18n.h"
 #include "options/parse_flagset.h"
+#include "ui/color.h"
 
 namespace korvane::commands {
 
-Result<std::vector<std::string>> processOptions(MultiCmd& cmd, options::FlagSet& flagSet,
-                                                int positionalArgs) {
+Result<CommandLine> processOptions(MultiCmd& cmd, options::FlagSet& flagSet, int positionalArgs,
+                                   bool needsSpace, OptionErrorEnd end) {
   options::FlagSetDescriptor descriptor{flagSet.Name(), positionalArgs, flagSet};
-  auto parsed = options::parseFlagset(cmd, descriptor, /*tokenNeeded=*/true);
+  auto parsed = options::parseFlagset(cmd, descriptor, needsSpace);
   if (parsed.err) {
-    return {{}, Error(i18n::myT("{{.Err}}\n", {{"Err", *parsed.err}}))};
+    if (end == OptionErrorEnd::AsIs) return {{}, std::move(parsed.err)};
+    return {{}, Error(parsed.err->text() + "\n")};
   }
-  return parsed;
+  options::ParsedOptions& found = parsed.value;
+  return {CommandLine{std::move(found.positional),
+                      service::Exchange{std::move(found.serviceEndpoint), cmd.accessToken,
+                                        std::move(found.spaceGuid), std::move(found.locale)}},
+          std::nullopt};
 }
 
-void sayActionLine(MultiCmd& cmd, std::string_view messageId, std::string_view labelOrId) {
-  cmd.ui->Say(i18n::T(messageId, {{"DepIdOrLabel", cmd.EntityNameColor(labelOrId)},
-                                  {"SpaceName", cmd.EntityNameColor(cmd.spaceGuid)}}));
+void sayActionLine(ui::UI& ui, std::string_view messageId, std::string_view labelOrId,
+                   const service::Exchange& exchange) {
+  ui.Say(i18n::T(messageId, {{"DepIdOrLabel", ui::EntityNameColor(labelOrId)},
+                             {"SpaceName", ui::EntityNameColor(exchange.spaceGuid)}}));
 }
 
 }  // namespace korvane::commands

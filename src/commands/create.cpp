@@ -11,8 +11,8 @@
 #include "output/streams.h"
 #include "render/deployment_view.h"
 #include "render/labels.h"
-#include "render/time_remaining.h"
 #include "service/request.h"
+#include "time/string_to_seconds.h"
 
 namespace korvane::commands {
 
@@ -23,13 +23,14 @@ MaybeError begin(MultiCmd& cmd) {
   if (args.err) {
     return args.err;
   }
-  const std::string& groupA = args.value[0];
-  const std::string& groupB = args.value[1];
+  const std::string& groupA = args.value.args[0];
+  const std::string& groupB = args.value.args[1];
+  const service::Exchange& exchange = args.value.exchange;
   const CreateOptions values{flagSet.GetString("rampup"),      flagSet.GetString("test"),
                              flagSet.GetString("rampdown"),    flagSet.GetString("label"),
                              flagSet.GetString("description"), flagSet.GetString("algorithm"),
                              flagSet.GetBool("manual")};
-  auto request = buildCmdBegin(groupA, groupB, values, &StringToSeconds);
+  auto request = buildCmdBegin(groupA, groupB, values, &time::StringToSeconds);
   if (request.err) {
     return request.err;
   }
@@ -41,11 +42,11 @@ MaybeError begin(MultiCmd& cmd) {
                 "{{.SpaceName}}, algorithm is '{{.Algorithm}}'...",
                 {{"GroupA", cmd.EntityNameColor(groupA)},
                  {"GroupB", cmd.EntityNameColor(groupB)},
-                 {"SpaceName", cmd.EntityNameColor(cmd.spaceGuid)},
+                 {"SpaceName", cmd.EntityNameColor(exchange.spaceGuid)},
                  {"Algorithm", cmd.EntityNameColor(request.value.Algorithm)}}));
   }
   model::Deployment created;
-  auto sent = service::doRequest(cmd, service::ActionPost, "/update/", service::decodeInto(created),
+  auto sent = service::doRequest(exchange, service::ActionPost, "/update/", service::decodeInto(created),
                                  model::encodeJson(request.value));
   if (sent.err) {
     cmd.ui->Say(cmd.FailureColor("FAILED"));
@@ -57,12 +58,12 @@ MaybeError begin(MultiCmd& cmd) {
         i18n::T("Error creating deployment deployment: {{.Status}}\n", {{"Status", sent.value.StatusCode}}));
   }
   if (quiet) {
-    output::writeStdout(DeploymentIdText(created) + "\n");
+    output::writeStdout(render::DeploymentIdText(created) + "\n");
     return std::nullopt;
   }
   cmd.ui->Say(cmd.SuccessColor("OK"));
   cmd.ui->Say("");
-  DumpDeployment2(cmd, created);
+  render::DumpDeployment2(*cmd.ui, created);
   cmd.ui->Say("");
   cmd.ui->Say("Created deployment");
   return std::nullopt;

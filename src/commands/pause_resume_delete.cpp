@@ -20,9 +20,10 @@ MaybeError putAction(MultiCmd& cmd, const std::string& name, std::string_view ac
   if (args.err) {
     return args.err;
   }
-  const std::string& labelOrId = args.value[0];
-  sayActionLine(cmd, actionLineId, labelOrId);
-  auto sent = service::doRequest(cmd, service::ActionPut,
+  const std::string& labelOrId = args.value.args[0];
+  const service::Exchange& exchange = args.value.exchange;
+  sayActionLine(*cmd.ui, actionLineId, labelOrId, exchange);
+  auto sent = service::doRequest(exchange, service::ActionPut,
                                  "/update/" + service::pathSegment(labelOrId) + "/action/" + name + "/");
   if (sent.err) {
     cmd.ui->Say(cmd.FailureColor("FAILED"));
@@ -49,11 +50,13 @@ MaybeError delete_(MultiCmd& cmd) {
   if (args.err) {
     return args.err;
   }
-  const std::string& labelOrId = args.value[0];
-  sayActionLine(cmd, "Deleting deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...", labelOrId);
+  const std::string& labelOrId = args.value.args[0];
+  const service::Exchange& exchange = args.value.exchange;
+  sayActionLine(*cmd.ui, "Deleting deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...", labelOrId,
+                exchange);
   // Without force the service deletes only a finished deployment.
   const std::string query = flagSet.GetBool("force") ? "?force=true" : "";
-  auto sent = service::doRequest(cmd, service::ActionDelete,
+  auto sent = service::doRequest(exchange, service::ActionDelete,
                                  "/update/" + service::pathSegment(labelOrId) + "/" + query);
   if (sent.err) {
     cmd.ui->Say(cmd.FailureColor("FAILED"));

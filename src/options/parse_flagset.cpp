@@ -9,7 +9,8 @@
 #include "options/startup_values.h"
 #include "output/exit.h"
 #include "output/streams.h"
-#include "shell/progress.h"
+#include "output/trace.h"
+#include "render/progress.h"
 
 namespace korvane::options {
 namespace {
@@ -20,7 +21,7 @@ using namespace std::chrono_literals;
 // receives exactly one.
 class TimeLimitGuard {
  public:
-  explicit TimeLimitGuard(MultiCmd& cmd) : cmd_(cmd) {}
+  explicit TimeLimitGuard(threads::HandOver<Duration>& channel) : channel_(channel) {}
   ~TimeLimitGuard() {
     if (!sent_) send(55s);
   }
@@ -29,16 +30,15 @@ class TimeLimitGuard {
 
   void send(Duration limit) {
     sent_ = true;
-    cmd_.timeout = limit;
-    cmd_.timeoutChannel->send(limit);
+    channel_.send(limit);
   }
 
  private:
-  MultiCmd& cmd_;
+  threads::HandOver<Duration>& channel_;
   bool sent_ = false;
 };
 
-Result<std::vector<std::string>> failure(std::string text) {
+Result<ParsedOptions> failure(std::string text) {
   return {{}, Error(std::move(text))};
 }
 
@@ -51,9 +51,9 @@ Duration plusTenSeconds(Duration wait) {
 
 }  // namespace
 
-Result<std::vector<std::string>> parseFlagset(MultiCmd& cmd, FlagSetDescriptor& flagSetDescriptor,
-                                              bool tokenNeeded) {
-  TimeLimitGuard timeLimit(cmd);
+Result<ParsedOptions> parseFlagset(MultiCmd& cmd, FlagSetDescriptor& flagSetDescriptor, bool tokenNeeded) {
+  TimeLimitGuard timeLimit(*cmd.timeoutChannel);
+  ParsedOptions parsed;
   FlagSet& flagSet = flagSetDescriptor.flagSet;
   const int n = flagSetDescriptor.numExpectedPositionalArgs;
 
@@ -61,7 +61,7 @@ Result<std::vector<std::string>> parseFlagset(MultiCmd& cmd, FlagSetDescriptor& 
   if (configJson.err) return failure(i18n::myT("{{.Err}}", {{"Err", *configJson.err}}));
 
   auto [locale, localeWarning] = i18n::getSupportedLocale(configJson.value.Locale);
-  cmd.locale = locale;
+  parsed.locale = locale;
   i18n::setT(i18n::initWithLocale(locale));
 
   flagSet.BoolVar("verbose", getDebugFlagDefault(),
@@ -75,7 +75,6 @@ Result<std::vector<std::string>> parseFlagset(MultiCmd& cmd, FlagSetDescriptor& 
     output::exitProcess(1);
   }
   flagSet.StringVar("service-endpoint", endpoint.value, serviceEndpointHelp());
-  cmd.serviceEndpoint = endpoint.value;
   flagSet.DurationVar(
       "timeout", newDuration("55s"),
       "The amount of time before command times out.  Can be specified using 's', 'm', or 'h'.");
@@ -102,9 +101,9 @@ Result<std::vector<std::string>> parseFlagset(MultiCmd& cmd, FlagSetDescriptor& 
     return failure(i18n::T("Error parsing command line: {{.Err}}\n\nUsage:\n{{.Usage}}\n",
                            {{"Err", *err}, {"Usage", usage.value}}));
   }
-  cmd.serviceEndpoint = flagSet.GetString("service-endpoint");
+  parsed.serviceEndpoint = flagSet.GetString("service-endpoint");
 
-  handleDebugTrace(cmd, flagSet.GetBool("verbose"));
+  handleDebugTrace(*cmd.ui, flagSet.GetBool("verbose"));
 
   if (!flagSet.Args().empty()) {
     return failure(
@@ -119,13 +118,11 @@ Result<std::vector<std::string>> parseFlagset(MultiCmd& cmd, FlagSetDescriptor& 
   checkArguments(flagSet);
 
   if (tokenNeeded) {
-    cmd.spaceGuid = configJson.value.SpaceFields.Guid;
-    cmd.spaceName = configJson.value.SpaceFields.Name;
-    if (cmd.spaceGuid.empty() || cmd.spaceName.empty()) return failure("You must log in to Nubivex.");
+    parsed.spaceGuid = configJson.value.SpaceFields.Guid;
+    parsed.spaceName = configJson.value.SpaceFields.Name;
+    if (parsed.spaceGuid.empty() || parsed.spaceName.empty()) return failure("You must log in to Nubivex.");
   } else {
-    cmd.spaceGuid.clear();
-    cmd.spaceName.clear();
-    cmd.locale.clear();
+    parsed.locale.clear();
   }
 
   Duration limit = flagSet.GetDuration("timeout");
@@ -139,18 +136,21 @@ Result<std::vector<std::string>> parseFlagset(MultiCmd& cmd, FlagSetDescriptor& 
                   {{"Flag", wait->valueText()}, {"Err", *waitDuration.err}}));
     }
     limit = plusTenSeconds(waitDuration.value);
-    cmd.traceLoggerPrintf("setting timeout = " + time::durationText(limit) +
-                          ", with wait = " + time::durationText(waitDuration.value) + "\n");
+    output::trace::write("setting timeout = " + time::durationText(limit) +
+                         ", with wait = " + time::durationText(waitDuration.value) + "\n");
   }
   timeLimit.send(limit);
 
   if (!flagSet.GetBool("quiet")) {
     if (!localeWarning.empty()) output::writeStdout(localeWarning + "\n");
-    RenderCommandIndicator(cmd, i18n::T("Performing {{.Command}} command",
-                                        {{"Command", buildFullCommand(flagSetDescriptor.name)}}));
+    render::RenderCommandIndicator(
+        *cmd.ui,
+        i18n::T("Performing {{.Command}} command", {{"Command", buildFullCommand(flagSetDescriptor.name)}}),
+        {cmd.orgName, parsed.spaceName, cmd.userName});
   }
 
-  return {std::vector<std::string>(args.begin() + 1, args.begin() + n + 1), std::nullopt};
+  parsed.positional.assign(args.begin() + 1, args.begin() + n + 1);
+  return {std::move(parsed), std::nullopt};
 }
 
 }  // namespace korvane::options

@@ -17,10 +17,19 @@ struct FlagSetDescriptor {
   FlagSet& flagSet;                   // the command's own options
 };
 
-// Returns the positional arguments, or an error (with an empty list) whose text the command body
-// returns. Ends the process itself for print-defaults (0), missing option values (1) and an
-// unusable service endpoint (1). Sends exactly one time limit on the timeout channel.
-Result<std::vector<std::string>> parseFlagset(MultiCmd& cmd, FlagSetDescriptor& flagSetDescriptor,
-                                              bool tokenNeeded);
+// What option processing found for a command, besides its own options' values.
+struct ParsedOptions {
+  std::vector<std::string> positional;  // the positional arguments, as typed
+  std::string serviceEndpoint;          // the service-endpoint option's value
+  std::string spaceGuid;                // the target space; empty when the command needs none
+  std::string spaceName;
+  std::string locale;  // the locale chosen for this run; empty when the command needs no space
+};
+
+// Reads the invocation record (arguments, login state, UI), fills the command's option set and
+// returns what it found, or an error whose text the command body returns. Ends the process itself
+// for print-defaults (0), missing option values (1) and an unusable service endpoint (1). Sends
+// exactly one time limit on the timeout channel.
+Result<ParsedOptions> parseFlagset(MultiCmd& cmd, FlagSetDescriptor& flagSetDescriptor, bool tokenNeeded);
 
 }  // namespace korvane::options

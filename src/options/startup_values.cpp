@@ -55,9 +55,9 @@ const std::string& statusValuesAllowedText() {
   return text;
 }
 
-void handleDebugTrace(const MultiCmd& cmd, bool boolDebugFlag) {
+void handleDebugTrace(ui::UI& ui, bool boolDebugFlag) {
   if (boolDebugFlag != getDebugFlagDefault()) {
-    cmd.ui->Say(i18n::T("-v/--verbose flag is deprecated; use CF_TRACE environment variable"));
+    ui.Say(i18n::T("-v/--verbose flag is deprecated; use CF_TRACE environment variable"));
     output::trace::setOutputFromText(boolDebugFlag ? "true" : "false");
     return;
   }

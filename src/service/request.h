@@ -8,8 +8,8 @@
 
 #include "errors/error.h"
 #include "model/records_json.h"
+#include "service/exchange.h"
 #include "service/http.h"
-#include "shell/multi_cmd.h"
 
 namespace korvane::service {
 
@@ -74,13 +74,13 @@ inline std::optional<std::string> newRequestBody(std::nullptr_t) {
 // A success answer longer than answerLimit fails with "Error reading response body: response body
 // larger than N bytes"; an error text shows at most kShownBodyBytes of a body that is no error
 // record.
-Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view path,
+Result<HttpResponse> doRequest(const Exchange& exchange, Action action, std::string_view path,
                                const ResponseDecoder& response = nullptr,
                                const std::optional<std::string>& data = std::nullopt,
                                std::size_t answerLimit = kRecordAnswerLimit);
 
 // The same with a body read while it arrives (a GET without a request body).
-Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view path,
+Result<HttpResponse> doRequest(const Exchange& exchange, Action action, std::string_view path,
                                const StreamDecoder& response, std::size_t answerLimit);
 
 }  // namespace korvane::service

@@ -1,6 +1,7 @@
 #pragma once
-// The record of one invocation: login state from the host, the command line, what option processing
-// found, and the two hand-over queues between the dispatcher and the command worker.
+// The record of one invocation: login state from the host, the command line, and the two hand-over
+// queues between the dispatcher and the command worker. What option processing finds is returned to
+// the command (options/parse_flagset.h), not written here.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,7 +11,8 @@
 #include "host/plugin.h"
 #include "threads/handover.h"
 #include "time/duration.h"
-#include "ui/terminal.h"
+#include "ui/color.h"
+#include "ui/ui.h"
 
 namespace korvane {
 
@@ -34,13 +36,8 @@ struct MultiCmd : host::Plugin {
   std::vector<std::string> args;  // command name first
   std::string accessToken;
   std::string apiEndpoint;
-  std::string serviceEndpoint;  // value of the service-endpoint option
-  std::string spaceGuid;        // target space id, or empty
-  std::string spaceName;        // target space name, or empty
-  std::string locale;           // locale chosen for this run, or empty
   std::shared_ptr<threads::HandOver<std::string>> completionChannel;
   std::shared_ptr<threads::HandOver<Duration>> timeoutChannel;
-  Duration timeout{};
   std::string orgName;
   std::string userName;
 

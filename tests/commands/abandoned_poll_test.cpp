@@ -18,7 +18,8 @@
 #include "output/trace.h"
 #include "support/child_process.h"
 #include "support/fake_cli_connection.h"
-#include "ui/terminal.h"
+#include "ui/color.h"
+#include "ui/ui.h"
 
 namespace korvane {
 namespace {
@@ -47,7 +48,7 @@ int fetches = 0;  // only the command thread's first fetch and the worker's poll
 
 // The first fetch finds Rampup at once; a poll traces its request, then gets its answer only after
 // the time-out, an answer that does not decode.
-Result<model::Deployment> lateFetch(MultiCmd&, std::string_view) {
+Result<model::Deployment> lateFetch(const service::Exchange&, std::string_view) {
   Result<model::Deployment> result;
   result.value.Id = "d-1";
   result.value.CurrentPhase = 1;

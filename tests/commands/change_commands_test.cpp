@@ -8,7 +8,7 @@
 #include "service/test_server.h"
 #include "support/child_process.h"
 #include "support/fake_cli_connection.h"
-#include "ui/terminal.h"
+#include "ui/color.h"
 
 namespace korvane {
 namespace {

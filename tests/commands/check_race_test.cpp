@@ -20,7 +20,8 @@
 #include "commands/check.h"
 #include "options/startup_values.h"
 #include "support/child_process.h"
-#include "ui/terminal.h"
+#include "ui/color.h"
+#include "ui/ui.h"
 
 namespace korvane {
 namespace {
@@ -49,7 +50,7 @@ FastClock fastClock;
 std::atomic<int> fetches{0};
 
 // Rampup on the first fetch of a run, Test on every poll.
-Result<model::Deployment> fetchReachingTest(MultiCmd&, std::string_view) {
+Result<model::Deployment> fetchReachingTest(const service::Exchange&, std::string_view) {
   Result<model::Deployment> result;
   result.value.Id = "d-1";
   result.value.CurrentPhase = fetches++ == 0 ? 1 : 2;

@@ -16,7 +16,7 @@
 #include "output/streams.h"
 #include "support/child_process.h"
 #include "support/fake_cli_connection.h"
-#include "ui/terminal.h"
+#include "ui/color.h"
 
 namespace korvane {
 namespace {
@@ -88,7 +88,7 @@ FakeClock fakeClock;
 std::vector<Moment> timeline;
 
 // Writes the moment of every fetch to standard error, as "web@20s".
-Result<model::Deployment> fakeFetch(MultiCmd&, std::string_view labelOrId) {
+Result<model::Deployment> fakeFetch(const service::Exchange&, std::string_view labelOrId) {
   const Duration now = fakeClock.now().time_since_epoch();
   output::writeStderr(std::string(labelOrId) + "@" + std::to_string(now / 1s) + "s ");
   const Moment* current = &timeline.front();

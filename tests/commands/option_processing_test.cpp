@@ -7,7 +7,7 @@
 #include "options/startup_values.h"
 #include "support/child_process.h"
 #include "support/fake_cli_connection.h"
-#include "ui/terminal.h"
+#include "ui/color.h"
 
 namespace korvane {
 namespace {

@@ -154,8 +154,7 @@ TEST(Transport, WhatTheUserSeesOfTheseAnswers) {
       {"/v1/chunked-past-the-limit",
        rawAnswer("200 OK", {"Transfer-Encoding: chunked"}, chunked(twoMegabytes, 65536))},
   });
-  std::string out;
-  auto cmd = testing::makeCmd(server.url(""), &out);
+  const Exchange exchange = testing::makeExchange(server.url(""));
   const std::string past = "Error reading response body: response body larger than 1048576 bytes";
   const struct {
     const char* path;
@@ -182,7 +181,7 @@ TEST(Transport, WhatTheUserSeesOfTheseAnswers) {
         body = b;
         return model::decodeJson(b, *std::make_unique<model::UpdateServerInfo>());
       };
-      const auto got = doRequest(*cmd, ActionGet, std::string_view(c.path).substr(3), keep);
+      const auto got = doRequest(exchange, ActionGet, std::string_view(c.path).substr(3), keep);
       output::writeStdout(got.err ? got.err->text() : body);
       return 0;
     });

@@ -10,7 +10,7 @@
 #include "shell/multi_cmd.h"
 #include "support/child_process.h"
 #include "support/fake_cli_connection.h"
-#include "ui/terminal.h"
+#include "ui/color.h"
 
 namespace korvane {
 namespace {

@@ -1,5 +1,8 @@
+#include "ui/ui.h"
+
+#include <string>
+
 #include "output/streams.h"
-#include "ui/terminal.h"
 
 namespace korvane::ui {
 

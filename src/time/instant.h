@@ -6,7 +6,7 @@
 
 #include "time/duration.h"
 
-namespace korvane {
+namespace korvane::time {
 
 // A point in time: seconds since 1970-01-01T00:00:00Z and nanoseconds within the second (0 to
 // 999999999). Covers the years 0000 to 9999 that the text form can name.
@@ -31,4 +31,4 @@ Duration sub(Instant later, Instant earlier);
 // The instant plus a whole number of seconds.
 Instant addSeconds(Instant at, std::int64_t seconds);
 
-}  // namespace korvane
+}  // namespace korvane::time

@@ -1,9 +1,9 @@
-#include "render/instant.h"
+#include "time/instant.h"
 
 #include <chrono>
 #include <limits>
 
-namespace korvane {
+namespace korvane::time {
 namespace {
 
 constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
@@ -125,4 +125,4 @@ Instant addSeconds(Instant at, std::int64_t seconds) {
   return {at.seconds + seconds, at.nanos};
 }
 
-}  // namespace korvane
+}  // namespace korvane::time

@@ -1,9 +1,9 @@
 // Service times: what is accepted, what each text means, and spans between them.
 #include <gtest/gtest.h>
 
-#include "render/instant.h"
+#include "time/instant.h"
 
-namespace korvane {
+namespace korvane::time {
 namespace {
 
 TEST(Rfc3339, ReadsTheInstantWithFractionAndOffset) {
@@ -54,4 +54,4 @@ TEST(InstantSpan, SubtractsAcrossSecondsAndClampsCenturies) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::time

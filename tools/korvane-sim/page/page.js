@@ -1,55 +1,4 @@
-#include "web_page.h"
-
-namespace korvane::sim {
-namespace {
-
-constexpr std::string_view kHtml = R"html(<!DOCTYPE html>
-<html lang="en">
-<head>
-<meta charset="utf-8">
-<meta name="viewport" content="width=device-width, initial-scale=1">
-<title>korvane-sim</title>
-<link rel="stylesheet" href="style.css">
-<script src="page.js" defer></script>
-</head>
-<body>
-<header>
-<h1>korvane-sim</h1>
-<p id="clock">service time: <span id="service-time">…</span> <span id="held"></span></p>
-</header>
-<main id="spaces"><p id="empty">Loading…</p></main>
-<noscript><p>This page draws the deployments with a small script; allow scripts for this address.</p></noscript>
-<footer><p>Read-only view of the local service. Updated every second; <span id="updated">not yet updated</span>.</p></footer>
-</body>
-</html>
-)html";
-
-constexpr std::string_view kCss =
-    R"css(body { font: 14px/1.4 system-ui, sans-serif; margin: 0 2em 2em; color: #1d2733; background: #f6f7f9; }
-header { display: flex; align-items: baseline; gap: 2em; }
-h1 { font-size: 20px; }
-h2 { font-size: 16px; margin: 1.5em 0 .5em; }
-.guid, .id, #updated { color: #66717d; font-family: ui-monospace, monospace; font-size: 12px; }
-#held { color: #9a5b00; font-weight: bold; }
-table { border-collapse: collapse; width: 100%; background: #fff; box-shadow: 0 1px 2px #0002; }
-th, td { text-align: left; padding: 6px 8px; border-bottom: 1px solid #e3e6ea; vertical-align: top; }
-th { font-weight: 600; background: #eef1f4; }
-.status { font-weight: 600; white-space: nowrap; }
-.status-IN_PROGRESS { color: #0b62c4; } .status-COMPLETED { color: #1a7f37; } .status-PAUSED { color: #9a5b00; }
-.status-FAILED { color: #c62828; } .status-ABORTING, .status-ABORTED { color: #8a3ab9; }
-.phases { display: flex; gap: 4px; min-width: 420px; }
-.phase { flex: 1; }
-.phase-name { font-size: 11px; font-weight: 600; color: #4a5561; }
-.phase-time { font-size: 11px; color: #66717d; white-space: nowrap; }
-.bar { height: 10px; background: #e3e6ea; border-radius: 3px; overflow: hidden; }
-.fill { height: 100%; background: #6aa2e6; width: 0; transition: width .8s linear; }
-.phase.done .fill { background: #43a047; }
-.phase.active .fill { background: #1e6fd9; }
-.phase.failed .fill { background: #c62828; }
-.message { color: #4a5561; font-size: 12px; }
-)css";
-
-constexpr std::string_view kJs = R"js('use strict';
+'use strict';
 // Draws the service's deployments from state.json; every service text goes in through textContent.
 (function () {
   function el(tag, className, text) {
@@ -135,19 +84,3 @@ constexpr std::string_view kJs = R"js('use strict';
   }
   refresh();
 })();
-)js";
-
-const WebFile kFiles[] = {{"text/html; charset=utf-8", kHtml},
-                          {"text/css; charset=utf-8", kCss},
-                          {"text/javascript; charset=utf-8", kJs}};
-
-}  // namespace
-
-const WebFile* webFile(std::string_view name) {
-  if (name.empty() || name == "index.html") return &kFiles[0];
-  if (name == "style.css") return &kFiles[1];
-  if (name == "page.js") return &kFiles[2];
-  return nullptr;
-}
-
-}  // namespace korvane::sim

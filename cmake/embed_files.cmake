@@ -1,5 +1,10 @@
-# Writes a C++ source that embeds files gzip-compressed, for the asset table of the messages library.
-# Run as: cmake -DGZIP=<gzip> -DOUTPUT=<file.cpp> -DWORK_DIR=<dir> -DASSETS="<name>=<file>|..." -P this
+# Writes a C++ source that embeds files, for the asset table of a library (korvane_embed_files in
+# EmbedFiles.cmake runs it). Run as:
+#   cmake -DOUTPUT=<file.cpp> -DWORK_DIR=<dir> -DASSETS="<name>=<file>|..." -DHEADER=<header>
+#         -DNAMESPACE=<namespace> [-DGZIP=<gzip>] -P this
+# The header declares `struct EmbeddedAsset { const char* name; const unsigned char* data;
+# std::size_t size; }` and `std::span<const EmbeddedAsset> embeddedAssets()` in NAMESPACE. With GZIP
+# the files are stored gzip-compressed, otherwise as they are.
 cmake_minimum_required(VERSION 3.25)
 
 string(REPLACE "|" ";" ASSETS "${ASSETS}")
@@ -12,14 +17,17 @@ foreach(asset IN LISTS ASSETS)
   math(EXPR from "${eq} + 1")
   string(SUBSTRING "${asset}" ${from} -1 file)
 
-  # -n leaves name and time out of the gzip header, so the same catalogue gives the same bytes.
-  set(packed "${WORK_DIR}/asset${index}.gz")
-  execute_process(COMMAND "${GZIP}" -9 -n -c "${file}" OUTPUT_FILE "${packed}" RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "gzip failed on ${file}")
+  set(stored "${file}")
+  if(GZIP)
+    # -n leaves name and time out of the gzip header, so the same file gives the same bytes.
+    set(stored "${WORK_DIR}/asset${index}.gz")
+    execute_process(COMMAND "${GZIP}" -9 -n -c "${file}" OUTPUT_FILE "${stored}" RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "gzip failed on ${file}")
+    endif()
   endif()
 
-  file(READ "${packed}" hex HEX)
+  file(READ "${stored}" hex HEX)
   string(LENGTH "${hex}" hex_length)
   math(EXPR size "${hex_length} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
@@ -32,10 +40,15 @@ foreach(asset IN LISTS ASSETS)
   math(EXPR index "${index} + 1")
 endforeach()
 
-set(content "// Generated when the library is built: embedded files, gzip-compressed. Do not edit.
-#include \"i18n/embedded_assets.h\"
+if(GZIP)
+  set(form "gzip-compressed")
+else()
+  set(form "as they are")
+endif()
+set(content "// Generated when the library is built: embedded files, ${form}. Do not edit.
+#include \"${HEADER}\"
 
-namespace korvane::i18n {
+namespace ${NAMESPACE} {
 namespace {
 
 ${body}const EmbeddedAsset kAssets[] = {
@@ -45,7 +58,7 @@ ${table}};
 
 std::span<const EmbeddedAsset> embeddedAssets() { return kAssets; }
 
-}  // namespace korvane::i18n
+}  // namespace ${NAMESPACE}
 ")
 # Rewriting an unchanged file would only make the library rebuild.
 if(EXISTS "${OUTPUT}")
