@@ -61,10 +61,6 @@ void writeStderr(std::string_view text) {
   write(err(), text);
 }
 
-int stdoutFailure() {
-  return out().failure.load();
-}
-
 int closeStdoutForExit() {
   out().mutex.lock();  // never unlocked: the process is ending
   return out().failure.load();

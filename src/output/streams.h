@@ -11,11 +11,9 @@ namespace korvane::output {
 void writeStdout(std::string_view text);
 void writeStderr(std::string_view text);
 
-// The error number of the first failed write to standard output; 0 while none has failed.
-int stdoutFailure();
-
 // Waits for a write to standard output in progress and lets no other start, for the end of the
-// process; returns stdoutFailure().
+// process; returns the error number of the first failed write to standard output, 0 when none
+// failed.
 int closeStdoutForExit();
 
 }  // namespace korvane::output

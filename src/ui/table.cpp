@@ -62,39 +62,19 @@ Table::Table(UI& ui, std::vector<std::string> headers) : ui_(ui), headers_(std::
   for (const auto& header : headers_) widths_.push_back(visibleWidth(header));
 }
 
-void Table::Add(std::vector<std::string> row) {
-  std::vector<std::string_view> cells(row.begin(), row.end());
-  Add(std::span<const std::string_view>(cells));
-}
-
-void Table::Add(std::span<const std::string_view> row) {
-  addRow(row, false, nullptr);
-}
-
-void Table::AddBorrowed(std::span<const std::string_view> row) {
-  addRow(row, true, nullptr);
-}
-
 void Table::AddBorrowed(std::span<const std::string_view> row, std::span<const std::uint32_t> widths) {
-  addRow(row.first(std::min(row.size(), widths.size())), true, widths.data());
+  // Extra cells beyond the headers have no column; they are dropped rather than misaligned.
+  const size_t count = std::min({row.size(), widths.size(), headers_.size()});
+  for (size_t i = 0; i < count; ++i) {
+    widths_[i] = std::max<size_t>(widths_[i], widths[i]);
+    cells_.push_back({row[i].data(), static_cast<std::uint32_t>(row[i].size()), widths[i]});
+  }
+  rowEnds_.push_back(cells_.size());
 }
 
 void Table::Reserve(size_t rows) {
   cells_.reserve(cells_.size() + rows * headers_.size());
   rowEnds_.reserve(rowEnds_.size() + rows);
-}
-
-void Table::addRow(std::span<const std::string_view> row, bool borrowed, const std::uint32_t* widths) {
-  // Extra cells beyond the headers have no column; they are dropped rather than misaligned.
-  const size_t count = std::min(row.size(), headers_.size());
-  for (size_t i = 0; i < count; ++i) {
-    const size_t width = widths != nullptr ? widths[i] : visibleWidth(row[i]);
-    widths_[i] = std::max(widths_[i], width);
-    cells_.push_back({borrowed ? row[i].data() : nullptr, cellText_.size(),
-                      static_cast<std::uint32_t>(row[i].size()), static_cast<std::uint32_t>(width)});
-    if (!borrowed) cellText_ += row[i];
-  }
-  rowEnds_.push_back(cells_.size());
 }
 
 void Table::appendCell(std::string& out, size_t column, std::string_view text, size_t width) const {
@@ -109,7 +89,7 @@ void Table::Print() {
   std::string block;
   size_t lineSize = 1 + 11;  // the line break and the first cell's colour
   for (const size_t width : widths_) lineSize += width + 3;
-  block.reserve(std::min((rowEnds_.size() + 1) * lineSize + cellText_.size(), kWriteBytes + lineSize));
+  block.reserve(std::min((rowEnds_.size() + 1) * lineSize, kWriteBytes + lineSize));
   if (!headerPrinted_) {
     for (size_t i = 0; i < headers_.size(); ++i) {
       appendCell(block, i, HeaderColor(headers_[i]), visibleWidth(headers_[i]));
@@ -123,8 +103,7 @@ void Table::Print() {
     for (size_t k = first; k < end; ++k) {
       const size_t i = k - first;
       const Cell& cell = cells_[k];
-      const std::string_view text(cell.borrowed != nullptr ? cell.borrowed : cellText_.data() + cell.offset,
-                                  cell.length);
+      const std::string_view text(cell.text, cell.length);
       if (i == 0 && colored) {
         block.append("\x1b[1;36m");
         block.append(text);
@@ -140,7 +119,6 @@ void Table::Print() {
       block.clear();
     }
   }
-  cellText_.clear();
   cells_.clear();
   rowEnds_.clear();
   ui_.SayLines(block);

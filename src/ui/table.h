@@ -13,14 +13,10 @@ namespace korvane::ui {
 class Table {
  public:
   Table(UI& ui, std::vector<std::string> headers);
-  // A row may have fewer cells than there are headers, never more (extra cells are dropped).
-  // Column widths grow to fit the row and never shrink.
-  void Add(std::vector<std::string> row);
-  void Add(std::span<const std::string_view> row);
-  // The same without a copy: the texts must stay as they are until Print.
-  void AddBorrowed(std::span<const std::string_view> row);
-  // The same again with the visible width of each cell measured already (visibleWidth), so that
-  // the cells can be measured while they are made, on whatever thread makes them.
+  // A row of cells with the visible width of each (visibleWidth), measured while the cells are made,
+  // on whatever thread makes them. The texts are not copied: they must stay as they are until Print.
+  // A row may have fewer cells than there are headers, never more (extra cells are dropped). Column
+  // widths grow to fit the row and never shrink.
   void AddBorrowed(std::span<const std::string_view> row, std::span<const std::uint32_t> widths);
   // Room for this many more rows of as many cells as there are headers.
   void Reserve(size_t rows);
@@ -34,19 +30,15 @@ class Table {
  private:
   void appendCell(std::string& out, size_t column, std::string_view text, size_t width) const;
 
-  // A cell of a row not printed yet: its text (borrowed, or at offset in cellText_) and its width,
-  // measured once.
+  // A cell of a row not printed yet: its text, borrowed, and its width.
   struct Cell {
-    const char* borrowed;
-    size_t offset;
+    const char* text;
     std::uint32_t length;
     std::uint32_t width;
   };
-  void addRow(std::span<const std::string_view> row, bool borrowed, const std::uint32_t* widths);
 
   UI& ui_;
   std::vector<std::string> headers_;
-  std::string cellText_;  // the texts of every cell not printed yet, one after another
   std::vector<Cell> cells_;
   std::vector<size_t> rowEnds_;  // per row, the index in cells_ past its last cell
   std::vector<size_t> widths_;

@@ -1,6 +1,10 @@
 // Lines and tables, byte for byte.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <string>
+#include <vector>
+
 #include "ui/color.h"
 #include "ui/table.h"
 
@@ -13,9 +17,21 @@ struct CapturedUI {
   UI ui{[this](std::string_view text) { out.append(text); }};
 };
 
+// Rows for a table, kept until the test ends, each cell measured as the deployment list measures it.
 class UiTable : public ::testing::Test {
  protected:
   void TearDown() override { resetColorSwitchForTesting(); }
+
+  void add(Table& table, std::vector<std::string> texts) {
+    const auto& row = rows_.emplace_back(std::move(texts));
+    std::vector<std::string_view> cells(row.begin(), row.end());
+    std::vector<std::uint32_t> widths;
+    for (const auto& cell : row) widths.push_back(static_cast<std::uint32_t>(visibleWidth(cell)));
+    table.AddBorrowed(cells, widths);
+  }
+
+ private:
+  std::deque<std::vector<std::string>> rows_;
 };
 
 TEST(UiSay, WritesTheTextAndALineBreak) {
@@ -49,9 +65,9 @@ TEST_F(UiTable, PlainLayout) {
   setColorEnabledForTesting(false);
   CapturedUI c;
   Table table(c.ui, {"label", "id", "status"});
-  table.Add({"first", "1", "paused"});
-  table.Add({"a", "1234567", "ok"});
-  table.Add({"short row"});
+  add(table, {"first", "1", "paused"});
+  add(table, {"a", "1234567", "ok"});
+  add(table, {"short row"});
   table.Print();
   EXPECT_EQ(c.out,
             "label       id        status   \n"
@@ -64,8 +80,8 @@ TEST_F(UiTable, ColouredAndWideCells) {
   setColorEnabledForTesting(true);
   CapturedUI c;
   Table table(c.ui, {"name", "state"});
-  table.Add({"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", SuccessColor("ok")});  // 3 wide characters: width 6
-  table.Add({"ab", "x"});
+  add(table, {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", SuccessColor("ok")});  // 3 wide characters: width 6
+  add(table, {"ab", "x"});
   table.Print();
   EXPECT_EQ(c.out,
             "\x1b[1;38mname\x1b[0m     \x1b[1;38mstate\x1b[0m   \n"
@@ -77,11 +93,11 @@ TEST_F(UiTable, LaterPrintsWriteOnlyNewRowsAndWidthsNeverShrink) {
   setColorEnabledForTesting(false);
   CapturedUI c;
   Table table(c.ui, {"id", "phase"});
-  table.Add({"1", "Initial"});
+  add(table, {"1", "Initial"});
   table.Print();
-  table.Add({"12345", "Rampup"});
+  add(table, {"12345", "Rampup"});
   table.Print();
-  table.Add({"2", "Test"});
+  add(table, {"2", "Test"});
   table.Print();
   table.Print();
   EXPECT_EQ(c.out,
@@ -95,7 +111,7 @@ TEST_F(UiTable, ExtraCellsAreDropped) {
   setColorEnabledForTesting(false);
   CapturedUI c;
   Table table(c.ui, {"a", "b"});
-  table.Add({"1", "2", "a much longer extra cell"});
+  add(table, {"1", "2", "a much longer extra cell"});
   table.Print();
   EXPECT_EQ(c.out, "a   b   \n1   2   \n");
 }
