@@ -1,6 +1,7 @@
 // Prints the time and the peak memory of decoding a list answer of deployment summaries, the
-// largest body the plug-in reads, fed to the reader in pieces of 16 KiB as the transfer hands them
-// over. Usage: bench_json_summaries [count] [repetitions]
+// largest body the plug-in reads, read as the plug-in reads it (ListAnswerReader), arriving 16 KiB at
+// a time. Usage: bench_json_summaries [count] [repetitions] [whole|shown|ids]: the reading of each
+// summary, whole by default; shown is the table's, ids that of korvane-list -q.
 // With --write FILE [count] it writes the list answer to FILE instead, for a service to serve
 // (bench/list/run.sh).
 #include <sys/resource.h>
@@ -14,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "model/records_json.h"
-#include "model/summary_stream.h"
+#include "model/list_answer_reader.h"
 
 namespace {
 
@@ -74,6 +74,11 @@ int main(int argc, char** argv) {
   }
   const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
   const int repetitions = argc > 2 ? std::atoi(argv[2]) : 5;
+  using Reading = korvane::model::SummaryStream::Reading;
+  const std::string readingName = argc > 3 ? argv[3] : "whole";
+  const Reading reading = readingName == "shown" ? Reading::Shown
+                          : readingName == "ids" ? Reading::IdOnly
+                                                 : Reading::Whole;
 
   const std::string body = listAnswer(count);
   const long beforeKiB = peakKiB();
@@ -83,12 +88,14 @@ int main(int argc, char** argv) {
   for (int r = 0; r < repetitions; ++r) {
     std::size_t visited = 0;
     const auto start = std::chrono::steady_clock::now();
-    korvane::model::SummaryStream stream(
-        [&](std::size_t, korvane::model::DeploySummary* summary) { visited += summary != nullptr; });
-    for (std::size_t at = 0; at < body.size(); at += 16384) {
-      stream.feed(std::string_view(body).substr(at, 16384));
+    korvane::model::ListAnswerReader list(
+        [&](std::size_t, korvane::model::DeploySummary* summary) { visited += summary != nullptr; }, reading,
+        /*memberLimit=*/1 << 20);
+    korvane::MaybeError err;
+    for (std::size_t at = 0; at < body.size() && !err; at += 16384) {
+      err = list.feed(std::string_view(body).substr(at, 16384));
     }
-    const auto err = stream.finish();
+    if (!err) err = list.finish();
     const auto end = std::chrono::steady_clock::now();
     if (err) {
       std::fprintf(stderr, "decoding failed: %s\n", err->text().c_str());

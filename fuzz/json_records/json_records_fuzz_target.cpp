@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "model/list_answer_reader.h"
 #include "model/records_json.h"
 #include "render/labels.h"
 #include "render/time_remaining.h"
@@ -48,10 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   model::DeploySummary summary;
   if (!model::decodeJson(body, summary)) showSummary(summary);
 
-  std::vector<model::DeploySummary> summaries;
-  if (!model::decodeDeploySummaries(body, summaries)) {
-    for (const auto& each : summaries) showSummary(each);
+  // The list as the plug-in reads it while it arrives, small parts arriving a few bytes at a time so
+  // that short inputs are cut too.
+  model::ListAnswerReader list(
+      [](std::size_t, model::DeploySummary* visited) {
+        if (visited != nullptr) showSummary(*visited);
+      },
+      model::SummaryStream::Reading::Whole, /*memberLimit=*/1 << 20, /*partBytes=*/64);
+  bool refused = false;
+  for (std::size_t at = 0; at < body.size() && !refused; at += 7) {
+    refused = list.feed(std::string_view(body).substr(at, 7)).has_value();
   }
+  if (!refused) (void)list.finish();
 
   model::UpdateServerInfo info;
   (void)model::decodeJson(body, info);

@@ -1,4 +1,4 @@
-#include "model/list_cuts.h"
+#include "json/list_cuts.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-namespace korvane::model {
+namespace korvane::json {
 namespace {
 
 bool isSpace(char c) {
@@ -20,6 +20,41 @@ bool escaped(const char* p, std::size_t at) {
   std::size_t backslashes = 0;
   while (backslashes < at && p[at - 1 - backslashes] == '\\') ++backslashes;
   return backslashes % 2 == 1;
+}
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// True when token is a whole JSON number or one of the literals true, false and null.
+bool completeScalar(std::string_view token) {
+  if (token == "true" || token == "false" || token == "null") return true;
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < token.size() && isDigit(token[i])) ++i;
+    return i > start;
+  };
+  if (i < token.size() && token[i] == '-') ++i;
+  if (i < token.size() && token[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return false;
+  }
+  if (i < token.size() && token[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+    ++i;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == token.size();
+}
+
+bool isScalarByte(char c) {
+  return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '+' || c == '-';
 }
 
 }  // namespace
@@ -50,7 +85,14 @@ bool ListCuts::structural(std::string_view text, std::size_t at) {
       std::size_t end = at;
       while (end > 0 && isSpace(text[end - 1])) --end;
       const char last = end > 0 ? text[end - 1] : '\0';
-      return last == '"' || last == '}' || last == ']';
+      if (last == '"' || last == '}' || last == ']') return true;
+      // A number or a literal: only when it is whole and is all the value there is after the colon.
+      std::size_t start = end;
+      while (start > 0 && isScalarByte(text[start - 1])) --start;
+      std::size_t before = start;
+      while (before > 0 && isSpace(text[before - 1])) --before;
+      return start < end && before > 0 && text[before - 1] == ':' &&
+             completeScalar(text.substr(start, end - start));
     }
     default:
       return false;
@@ -156,4 +198,4 @@ std::size_t ListCuts::scan(std::string_view text, std::size_t from) {
 template std::size_t ListCuts::scan<ListCuts::Method::Bytes>(std::string_view, std::size_t);
 template std::size_t ListCuts::scan<ListCuts::Method::Blocks>(std::string_view, std::size_t);
 
-}  // namespace korvane::model
+}  // namespace korvane::json

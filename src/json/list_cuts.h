@@ -1,19 +1,22 @@
 #pragma once
-// Finds where the list answer may be cut while it arrives (see summary_stream.h): the commas
-// between the members of its root object that follow a member whose value ends in a quote or a
-// bracket. The text before such a comma may then be malformed only before it, where a part cut
-// there finds the same fault as the whole body; after a key, a colon, or a number or word that may
-// be cut short, a closing brace in the comma's place would be read differently. It follows strings
-// and nesting only as far as that needs; the parser checks the rest.
+// Finds where a JSON object arriving as a stream (the list answer, see list_splitter.h) may be cut
+// between its members: at the commas of its root object that follow a member whose value is
+// complete, that is, ends in a quote or a bracket, or is a whole number or literal (true, false,
+// null). The text before such a comma, closed with a brace in its place, can then be malformed only
+// where the whole text is, and a reading of it finds the same first fault. After a key, a colon, or a
+// number or word that is cut short or wrong, a brace in the comma's place would be read differently
+// from the comma, so no cut is made there. It follows strings and nesting only as far as that needs;
+// the parser checks the rest.
 #include <cstddef>
 #include <string_view>
 
-namespace korvane::model {
+namespace korvane::json {
 
 class ListCuts {
  public:
-  // How the bytes are examined: one at a time, or (on processors with SSE2) sixteen at a time,
-  // stopping only at quotes and brackets, commas and colons. Both find the same places.
+  // How the bytes are examined: one at a time, or (on processors with SSE2) in blocks of 64, where
+  // only quotes, brackets, commas and colons outside strings are looked at one by one. Both find the
+  // same places.
   enum class Method { Bytes, Blocks };
 #if defined(__SSE2__)
   static constexpr Method kFastest = Method::Blocks;
@@ -25,6 +28,11 @@ class ListCuts {
   // since the body's start or the last cut. Returns the last place to cut found in it, or 0.
   template <Method method = kFastest>
   std::size_t scan(std::string_view text, std::size_t from);
+
+  // True when the root is an object, so far as the text has shown it.
+  bool rootIsObject() const {
+    return root_ == Root::Object;
+  }
 
  private:
   enum class Root { Unknown, Object, Other };
@@ -46,4 +54,4 @@ class ListCuts {
 extern template std::size_t ListCuts::scan<ListCuts::Method::Bytes>(std::string_view, std::size_t);
 extern template std::size_t ListCuts::scan<ListCuts::Method::Blocks>(std::string_view, std::size_t);
 
-}  // namespace korvane::model
+}  // namespace korvane::json

@@ -1,7 +1,5 @@
 #include "model/records_json.h"
 
-#include "model/summary_stream.h"
-
 namespace korvane::model {
 namespace {
 
@@ -140,19 +138,6 @@ MaybeError decodeJson(const std::string& body, UpdateServerInfo& record) {
 }
 MaybeError decodeJson(const std::string& body, UpdateServerError& record) {
   return decodeWith(body, "model.UpdateServerError", record, readServerError);
-}
-
-MaybeError decodeDeploySummaries(std::string body, std::vector<DeploySummary>& summaries) {
-  summaries.clear();
-  SummaryList list;
-  SummaryStream stream([&](std::size_t slot, DeploySummary* summary) { list.take(slot, summary); });
-  stream.feed(body);
-  std::string().swap(body);
-  if (auto bad = stream.finish()) {
-    return bad;
-  }
-  summaries = list.release();
-  return std::nullopt;
 }
 
 std::string encodeJson(const CmdBegin& record) {

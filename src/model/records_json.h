@@ -23,16 +23,7 @@ MaybeError decodeJson(const std::string& body, DeploySummary& record);
 MaybeError decodeJson(const std::string& body, UpdateServerInfo& record);
 MaybeError decodeJson(const std::string& body, UpdateServerError& record);
 
-// The list response: a JSON object whose member values are summaries, names unused. One summary
-// per distinct member name, in the order the names first appear (a repeated name takes the later
-// value); members whose value is null are left out; a value that is not a summary's shape gives an
-// empty or partly filled summary (its error is ignored). The values pass through a map of values
-// of any kind, as the service's other clients read them: numbers are floats first (a number beyond
-// their range fails the body; 1.0 fills an integer member), and where two keys of an object fill
-// one member, the later in byte order wins. Fails only when the body is not a JSON object (or is
-// malformed).
-// Read with SummaryStream (summary_stream.h), which also serves a body that is still arriving.
-MaybeError decodeDeploySummaries(std::string body, std::vector<DeploySummary>& summaries);
+// The list answer is read with ListAnswerReader (list_answer_reader.h).
 
 // Readers for use inside other documents.
 void readDeployment(json::Reader& r, json::Value v, Deployment& out);

@@ -193,7 +193,10 @@ bool AnswerReader::deliver(std::string_view bytes) {
   bodyBytes_ += keep;
   if (keep == 0) return true;
   if (plan_.streaming) {
-    (*sink_)(bytes.substr(0, keep));
+    if (auto refused = (*sink_)(bytes.substr(0, keep))) {
+      bodyBroken_ = refused->text();
+      return false;
+    }
   } else {
     body_.append(bytes.data(), keep);
   }
@@ -207,7 +210,7 @@ bool AnswerReader::body(std::string_view bytes) noexcept {
     wireBytes_ += bytes.size();
     if (!gzip_) return deliver(bytes);
     if (gzip_->write(bytes, [this](std::string_view out) { return deliver(out); })) return true;
-    if (!bodyTooLarge_) bodyBroken_ = gzip_->error();
+    if (!bodyTooLarge_ && !bodyBroken_) bodyBroken_ = gzip_->error();
     return false;
   });
 }

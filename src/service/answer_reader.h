@@ -67,7 +67,7 @@ class AnswerReader {
   // body whose declared length is past its limit (unless the answer is a redirect to be followed).
   bool headersEnd() noexcept;
   // The next bytes of the body. Returns false when the transfer is to stop: a success body past its
-  // limit, a compressed body found broken, or a failure of the sink.
+  // limit, a compressed body found broken, a body the sink refuses, or a failure of the sink.
   bool body(std::string_view bytes) noexcept;
 
   // The answer and its body, or the error that stands for them.
@@ -108,7 +108,7 @@ class AnswerReader {
   std::size_t bodyBytes_ = 0;         // of the body decoded (kept, streamed or dropped)
   std::size_t bodyLeftOut_ = 0;
   bool bodyTooLarge_ = false;
-  std::optional<std::string> bodyBroken_;  // why a compressed body could not be undone
+  std::optional<std::string> bodyBroken_;  // why the body could not be read: broken, or refused
   std::string body_;
 
   bool failed_ = false;

@@ -2,7 +2,6 @@
 // The two reads that several commands share: one deployment named by the user, and the summaries
 // of all deployments of the target space.
 #include <string_view>
-#include <vector>
 
 #include "errors/error.h"
 #include "model/records.h"
@@ -15,12 +14,10 @@ namespace korvane::service {
 // returned as far as it was filled; callers look only at the error then.
 Result<model::Deployment> getDeploymentByLabelOrId(const Exchange& exchange, std::string_view labelOrId);
 
-// GET /update/: one summary per member of the response object, in the order of the response
-// (members whose value is null are left out). On error, no list.
-Result<std::vector<model::DeploySummary>> getDeploySummaries(const Exchange& exchange);
-
-// The same read handing each summary to visit while the answer arrives (see SummaryStream). On
-// error, the caller drops what it was given.
+// GET /update/: each summary of the answer handed to visit while the answer arrives (see
+// SummaryStream), on a thread of its own; all visits are over when this returns. A deployment of the
+// list that takes more than one record may (kRecordAnswerLimit) fails the read. On error, the caller
+// drops what it was given.
 MaybeError readDeploySummaries(const Exchange& exchange, const model::SummaryStream::Visit& visit,
                                model::SummaryStream::Reading reading = model::SummaryStream::Reading::Whole);
 

@@ -147,9 +147,11 @@ Result<HttpResponse> exchange(const Exchange& settings, Action action, std::stri
   if (tracing) {
     debugFromService(responseDump(sent));
   }
+  const auto readError = [](std::string_view why) {
+    return Error(i18n::T("Error reading response body: {{.Err}}", {{"Err", text::visibleLines(why)}}));
+  };
   if (sent.readError) {
-    return {HttpResponse{}, Error(i18n::T("Error reading response body: {{.Err}}",
-                                          {{"Err", text::visibleLines(*sent.readError)}}))};
+    return {HttpResponse{}, readError(*sent.readError)};
   }
 
   const HttpResponse& got = sent.response;
@@ -182,8 +184,9 @@ Result<HttpResponse> exchange(const Exchange& settings, Action action, std::stri
     bad = (*buffered)(sent.body);
   } else if (streamed != nullptr) {
     if (sink == nullptr) {
-      streamed->feed(sent.body);
+      const MaybeError refused = streamed->feed(sent.body);
       std::string().swap(sent.body);
+      if (refused) return {HttpResponse{}, readError(refused->text())};
     }
     bad = streamed->finish();
   }

@@ -30,11 +30,11 @@ inline constexpr Action ActionDelete = "DELETE";
 // decoder's to keep or release.
 using ResponseDecoder = std::function<MaybeError(std::string& body)>;
 
-// A decoder that reads a success body while it arrives: feed takes its bytes in order, finish
-// returns the verdict once the whole body has come. While the trace shows answers, the body is
-// received whole first and then fed at once.
+// A decoder that reads a success body while it arrives: feed takes its bytes in order (an error:
+// the body cannot be read, and no more of it is wanted), finish returns the verdict once the whole
+// body has come. While the trace shows answers, the body is received whole first and then fed at once.
 struct StreamDecoder {
-  std::function<void(std::string_view bytes)> feed;
+  std::function<MaybeError(std::string_view bytes)> feed;
   std::function<MaybeError()> finish;
 };
 

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "errors/error.h"
 #include "service/http.h"
 
 namespace korvane::service {
@@ -42,13 +43,14 @@ struct BodyLimits {
   std::size_t error;    // status 400 or more: the body is kept up to this, the rest counted and dropped
 };
 
-// Takes the bytes of a success body as they arrive, in order, instead of keeping them.
-using BodySink = std::function<void(std::string_view bytes)>;
+// Takes the bytes of a success body as they arrive, in order, instead of keeping them. An error stops
+// the transfer and becomes its read error.
+using BodySink = std::function<MaybeError(std::string_view bytes)>;
 
 // Sends the request and reads the response body within limits. A body that is not compressed is
 // received into room reserved from its Content-Length, with the JSON parser's padding behind it.
 // When onRequestHeaders is set it sees the request as sent (before any response is read). When
-// sink is set, a success body (status below 400) goes to it piece by piece and TransportResult's
+// sink is set, a success body (status below 400) goes to it as it arrives and TransportResult's
 // body stays empty; its limit still holds, and an error body is kept as always.
 TransportResult send(const Request& request, const RequestHeadersHook& onRequestHeaders, BodyLimits limits,
                      const BodySink* sink = nullptr);

@@ -54,10 +54,12 @@ TEST(ResponsePath, AnAnswerPastItsLimitFailsWithNoPartialOutput) {
   EXPECT_EQ(show.out, indicator("show") + "Showing status for deployment big / space " + kSpaceGuid +
                           "...\nFAILED\nError reading response body: response body larger than "
                           "1048576 bytes\n");
-  // The list of the same space is within its own, larger limit.
+  // In the list of the same space the deployment is an entry past the same limit: the list is read
+  // while it arrives, one entry at a time, and an entry is held whole.
   const ChildResult list = PluginHost(sim).run({"korvane-list", "-q"});
-  EXPECT_EQ(list.status, 0) << list.out;
-  EXPECT_EQ(list.out, id + "\n");
+  EXPECT_EQ(list.status, 1);
+  EXPECT_EQ(list.out,
+            "FAILED\nError reading response body: an entry of the list is larger than 1048576 bytes\n");
 }
 
 }  // namespace

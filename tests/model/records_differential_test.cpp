@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "model/records_json.h"
-#include "model/summary_stream.h"
+#include "model/summary_list.h"
 
 namespace korvane::model {
 namespace {
@@ -157,16 +157,6 @@ std::string decoded(const std::string& body) {
   return "ok " + d.take();
 }
 
-std::string decodedList(const std::string& body) {
-  std::vector<DeploySummary> list;
-  if (auto bad = decodeDeploySummaries(body, list)) return errorLine(*bad);
-  Dump d;
-  d.list(list, each);
-  return "ok " + d.take();
-}
-
-// The list as it reads while arriving: fed a few bytes at a time and cut at every comma between its
-// members, the slots it visits make the same list as the whole body.
 // What a reading promises of a summary, to be compared with the same of the whole reading.
 void dumpRead(Dump& d, const DeploySummary& r, SummaryStream::Reading reading) {
   d.text(r.Id);
@@ -176,34 +166,28 @@ void dumpRead(Dump& d, const DeploySummary& r, SummaryStream::Reading reading) {
   d.list(r.Phases, each).text(r.Backends.Type).list(r.Routes, each).number(r.CurrentPhase.value);
 }
 
-// Read as Whole the result is dumped in full; read otherwise only what that reading promises is.
-std::string streamedList(const std::string& body,
-                         SummaryStream::Reading reading = SummaryStream::Reading::Whole) {
-  std::vector<DeploySummary> list;
-  std::vector<bool> present;
-  SummaryStream stream(
-      [&](std::size_t slot, DeploySummary* summary) {
-        if (slot == list.size()) {
-          list.emplace_back();
-          present.push_back(false);
-        }
-        present[slot] = summary != nullptr;
-        list[slot] = summary != nullptr ? *summary : DeploySummary{};
-      },
-      /*batchBytes=*/1, reading);
-  for (std::size_t at = 0; at < body.size(); at += 3) stream.feed(std::string_view(body).substr(at, 3));
-  if (auto bad = stream.finish()) return errorLine(*bad);
-  std::vector<DeploySummary> kept;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (present[i]) kept.push_back(list[i]);
-  }
+// Read as Whole the list is dumped in full; read otherwise only what that reading promises is.
+std::string listLine(const Result<std::vector<DeploySummary>>& read,
+                     SummaryStream::Reading reading = SummaryStream::Reading::Whole) {
+  if (read.err) return errorLine(*read.err);
   Dump d;
   if (reading == SummaryStream::Reading::Whole) {
-    d.list(kept, each);
+    d.list(read.value, each);
   } else {
-    for (const auto& summary : kept) dumpRead(d, summary, reading);
+    for (const auto& summary : read.value) dumpRead(d, summary, reading);
   }
   return "ok " + d.take();
+}
+
+// The list as the plug-in reads it, in parts of 128 KiB arriving 16 KiB at a time.
+std::string decodedList(const std::string& body) {
+  return listLine(testing::readList(body));
+}
+
+// The list cut at every place it can be, arriving feedBytes at a time: the slots it visits make the
+// same list as the whole body.
+std::string streamedList(const std::string& body, SummaryStream::Reading reading, std::size_t feedBytes) {
+  return listLine(testing::readList(body, {reading, /*partBytes=*/1, feedBytes}), reading);
 }
 
 const std::pair<const char*, std::function<std::string(const std::string&)>> kKinds[] = {
@@ -253,13 +237,15 @@ void compare(const std::vector<Body>& bodies) {
       const std::string got = decode(body.text);
       EXPECT_EQ(got, expected[line]) << body.name << " as " << kind;
       if (std::string_view(kind) == "list") {
-        EXPECT_EQ(streamedList(body.text), expected[line]) << body.name << " as a streamed list";
-        std::vector<DeploySummary> whole;
-        const auto bad = decodeDeploySummaries(body.text, whole);
+        // A few bytes at a time, and runs of a size between 100 and 16,384 bytes chosen by the body.
+        const std::size_t run = 100 + body.text.size() * 7919 % 16285;
+        for (const std::size_t feedBytes : {std::size_t{3}, run}) {
+          EXPECT_EQ(streamedList(body.text, SummaryStream::Reading::Whole, feedBytes), expected[line])
+              << body.name << " as a streamed list arriving " << feedBytes << " bytes at a time";
+        }
+        const auto whole = testing::readList(body.text);
         for (const auto reading : {SummaryStream::Reading::IdOnly, SummaryStream::Reading::Shown}) {
-          Dump part;
-          for (const auto& summary : whole) dumpRead(part, summary, reading);
-          EXPECT_EQ(streamedList(body.text, reading), bad ? errorLine(*bad) : "ok " + part.take())
+          EXPECT_EQ(streamedList(body.text, reading, 3), listLine(whole, reading))
               << body.name << " read in part (" << static_cast<int>(reading) << ")";
         }
       }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/records_json.h"
+#include "model/summary_list.h"
 
 namespace korvane::model {
 namespace {
@@ -130,8 +131,7 @@ TEST(Records, EveryCutOffBodyFailsCleanly) {
     }
     Deployment d;
     EXPECT_TRUE(decodeJson(full.substr(0, n), d)) << n;
-    std::vector<DeploySummary> list;
-    EXPECT_TRUE(decodeDeploySummaries("{\"a\":" + full.substr(0, n), list)) << n;
+    EXPECT_TRUE(testing::readList("{\"a\":" + full.substr(0, n)).err) << n;
   }
 }
 
@@ -160,14 +160,12 @@ TEST(Records, ServerInfoAndErrorBodies) {
 }
 
 TEST(Records, SummariesKeepTheResponseOrder) {
-  std::vector<DeploySummary> list;
-  ASSERT_EQ(
-      errorText(decodeDeploySummaries(R"({"z":{"_id":"1","group_A":{"label":"a","current_size":3},)"
-                                      R"("phases":[{"id":1,"desired_duration":60}],"current_phase":1},)"
-                                      R"("a":{"_id":"2","current_phase":"bad"},)"
-                                      R"("n":null, "m":7, "z2":{"_id":"3","routes":["r"]},"a":{"_id":"2b"}})",
-                                      list)),
-      "<none>");
+  auto read = testing::readList(R"({"z":{"_id":"1","group_A":{"label":"a","current_size":3},)"
+                                R"("phases":[{"id":1,"desired_duration":60}],"current_phase":1},)"
+                                R"("a":{"_id":"2","current_phase":"bad"},)"
+                                R"("n":null, "m":7, "z2":{"_id":"3","routes":["r"]},"a":{"_id":"2b"}})");
+  ASSERT_EQ(errorText(read.err), "<none>");
+  const auto& list = read.value;
   ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(list[0].Id, "1");
   EXPECT_EQ(list[0].GroupA.CurrentSize, 3);
@@ -177,11 +175,12 @@ TEST(Records, SummariesKeepTheResponseOrder) {
   EXPECT_EQ(list[2].Id, "");    // a number gives an empty summary
   EXPECT_EQ(list[3].Routes, (std::vector<std::string>{"r"}));
 
-  ASSERT_EQ(errorText(decodeDeploySummaries("{}", list)), "<none>");
-  EXPECT_TRUE(list.empty());
-  EXPECT_EQ(errorText(decodeDeploySummaries("[{}]", list)),
+  read = testing::readList("{}");
+  ASSERT_EQ(errorText(read.err), "<none>");
+  EXPECT_TRUE(read.value.empty());
+  EXPECT_EQ(errorText(testing::readList("[{}]").err),
             "json: cannot unmarshal array into Go value of type map[string]interface {}");
-  EXPECT_EQ(errorText(decodeDeploySummaries(R"({"a":{"_id":[}})", list)),
+  EXPECT_EQ(errorText(testing::readList(R"({"a":{"_id":[}})").err),
             "invalid character '}' looking for beginning of value");
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "model/summary_list.h"
 #include "service/lookup.h"
 #include "service/test_server.h"
 #include "ui/color.h"
@@ -43,9 +44,17 @@ TEST_F(Lookup, AnUnknownLabelGivesTheServiceMessage) {
 }
 
 TEST_F(Lookup, SummariesComeInTheOrderOfTheResponse) {
+  const auto read = [&] {
+    testing::SummaryList list;
+    Result<std::vector<model::DeploySummary>> result;
+    result.err = readDeploySummaries(
+        exchange_, [&](std::size_t slot, model::DeploySummary* summary) { list.take(slot, summary); });
+    result.value = list.release();
+    return result;
+  };
   server_.answer("/v1/G/update/", {200, R"({"zeta":{"_id":"1","label":"z"},"alpha":{"_id":"2"},)"
                                         R"("gone":null,"num":5})"});
-  auto got = getDeploySummaries(exchange_);
+  auto got = read();
   ASSERT_FALSE(got.err);
   ASSERT_EQ(got.value.size(), 3u);
   EXPECT_EQ(got.value[0].Id, "1");
@@ -54,15 +63,14 @@ TEST_F(Lookup, SummariesComeInTheOrderOfTheResponse) {
   EXPECT_EQ(got.value[2].Id, "");
 
   server_.answer("/v1/G/update/", {200, "{}"});
-  got = getDeploySummaries(exchange_);
+  got = read();
   EXPECT_FALSE(got.err);
   EXPECT_TRUE(got.value.empty());
 
   server_.answer("/v1/G/update/", {503, R"({"message":"maintenance"})"});
-  got = getDeploySummaries(exchange_);
+  got = read();
   ASSERT_TRUE(got.err);
   EXPECT_EQ(got.err->text(), "maintenance");
-  EXPECT_TRUE(got.value.empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "model/records_json.h"
 #include "output/streams.h"
+#include "service/lookup.h"
 #include "service/raw_server.h"
 #include "service/request.h"
 #include "service/test_server.h"
@@ -192,6 +193,38 @@ TEST(Transport, WhatTheUserSeesOfTheseAnswers) {
       EXPECT_EQ(child.status, 0);
       EXPECT_EQ(child.out, c.seen);
     }
+  }
+}
+
+// A list answer is read within bounds whatever it holds: a compressed answer that inflates to runs
+// of white space between and inside its entries is read, and one that goes on past the list's limit
+// (256 MiB) is refused there, while it streams. The bodies are gzip members one after the other, most
+// of them 16 MiB of white space each.
+TEST(Transport, AListAnswerOfWhiteSpaceIsReadWithinItsLimit) {
+  const std::string blank = gzipped(std::string(16 << 20, ' '));
+  const struct {
+    std::string start;
+    int blanks;
+    std::string end;
+    std::string read;  // the ids read, or the error
+  } cases[] = {
+      {R"({"a":{"_id":"1",)", 3, R"("label":"x"}, "b":{"_id":"2"}})", "1 2"},
+      {R"({"a":{"_id":"1"},"b":{"_id":)", 17, R"("2"}})",
+       "Error reading response body: response body larger than 268435456 bytes"},
+  };
+  for (const auto& c : cases) {
+    std::string body = gzipped(c.start);
+    for (int i = 0; i < c.blanks; ++i) body += blank;
+    body += gzipped(c.end);
+    RawServer server(
+        {{"/v1/G/update/", withLength("200 OK", {"Content-Encoding: gzip"}, body, body.size())}});
+    Exchange exchange = testing::makeExchange(server.url(""));
+    exchange.spaceGuid = "G";
+    std::string ids;
+    const MaybeError err = readDeploySummaries(exchange, [&](std::size_t, model::DeploySummary* summary) {
+      ids += (ids.empty() ? "" : " ") + summary->Id;
+    });
+    EXPECT_EQ(err ? err->text() : ids, c.read) << c.blanks;
   }
 }
 
