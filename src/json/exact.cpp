@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "text/utf8.h"
@@ -74,6 +75,8 @@ class Scanner {
     out_.text.reserve(text.size() + 16);
   }
 
+  bool faultAtEnd() const { return faultAtEnd_; }
+
   std::variant<Normalized, std::string> run() {
     skipSpace();
     if (!document()) {
@@ -96,9 +99,13 @@ class Scanner {
       take();
     }
   }
-  bool fail(std::string_view context) {
+  // The fault at the current position. At the end of the text the service's other clients read one
+  // blank more: where a blank cannot stand (inside an escape, a literal or a number) they name it.
+  bool fail(std::string_view context, bool blankCannotStand = false) {
     if (atEnd()) {
-      err_ = "unexpected end of JSON input";
+      faultAtEnd_ = true;
+      err_ =
+          blankCannotStand ? "invalid character ' ' " + std::string(context) : "unexpected end of JSON input";
     } else {
       err_ = "invalid character " + quoteChar(cur()) + " " + std::string(context);
     }
@@ -251,7 +258,7 @@ class Scanner {
       }
       if (i_ + 1 >= s_.size()) {
         ++i_;
-        return fail("");
+        return fail("in string escape code", true);
       }
       switch (static_cast<unsigned char>(s_[i_ + 1])) {
         case 'b':
@@ -269,13 +276,13 @@ class Scanner {
           break;
         default:
           ++i_;
-          return fail("in string escape code");
+          return fail("in string escape code", true);
       }
       const std::size_t start = i_;
       i_ += 2;
       for (int k = 0; k < 4; ++k) {
         if (atEnd() || !isHex(cur())) {
-          return fail("in \\u hexadecimal character escape");
+          return fail("in \\u hexadecimal character escape", true);
         }
         ++i_;
       }
@@ -300,7 +307,7 @@ class Scanner {
     take();
     for (std::size_t k = 1; k < word.size(); ++k) {
       if (atEnd() || cur() != static_cast<unsigned char>(word[k])) {
-        return fail("in literal " + std::string(word) + " (expecting '" + word[k] + "')");
+        return fail("in literal " + std::string(word) + " (expecting '" + word[k] + "')", true);
       }
       take();
     }
@@ -315,7 +322,7 @@ class Scanner {
     if (cur() == '-') {
       ++i_;
       if (!digit()) {
-        return fail("in numeric literal");
+        return fail("in numeric literal", true);
       }
     }
     if (cur() == '0') {
@@ -329,7 +336,7 @@ class Scanner {
       integer = false;
       ++i_;
       if (!digit()) {
-        return fail("after decimal point in numeric literal");
+        return fail("after decimal point in numeric literal", true);
       }
       while (digit()) {
         ++i_;
@@ -342,7 +349,7 @@ class Scanner {
         ++i_;
       }
       if (!digit()) {
-        return fail("in exponent of numeric literal");
+        return fail("in exponent of numeric literal", true);
       }
       while (digit()) {
         ++i_;
@@ -363,10 +370,10 @@ class Scanner {
       const std::string copy(token);
       const double value = std::strtod(copy.c_str(), nullptr);
       if (!std::isinf(value)) {
+        // Seventeen significant digits read back as the same float.
         char buffer[40];
-        const auto written =
-            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-        out_.text.append(buffer, written.ptr);
+        const int written = std::snprintf(buffer, sizeof buffer, "%.17e", value);
+        out_.text.append(buffer, static_cast<std::size_t>(written));
         return;
       }
       if (!out_.floatOverflow) {
@@ -382,6 +389,7 @@ class Scanner {
   std::string open_;  // the closing bracket of every open container, innermost last
   std::size_t i_ = 0;
   std::string err_;
+  bool faultAtEnd_ = false;
   Normalized out_;
 };
 
@@ -475,6 +483,14 @@ class Walker {
 
 std::variant<Normalized, std::string> readExactly(std::string_view text, Numbers numbers) {
   return Scanner(text, numbers).run();
+}
+
+std::optional<std::string> faultBeforeEnd(std::string_view text) {
+  Scanner scanner(text, Numbers::AsWritten);
+  auto read = scanner.run();
+  auto* fault = std::get_if<std::string>(&read);
+  if (fault == nullptr || scanner.faultAtEnd()) return std::nullopt;
+  return std::move(*fault);
 }
 
 std::string_view numberAt(std::string_view text, std::span<const std::uint32_t> path) {

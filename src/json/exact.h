@@ -40,6 +40,10 @@ struct Normalized {
 // The document normalised, or the text of its first syntax error.
 std::variant<Normalized, std::string> readExactly(std::string_view text, Numbers numbers);
 
+// The first syntax error of a text that may stop anywhere, even inside a value: none when every
+// byte it has stands where it stands in some document.
+std::optional<std::string> faultBeforeEnd(std::string_view text);
+
 // The number at path in a valid document: path holds, from the root down, the position of the
 // member in its object or of the element in its array. Empty when path leads to no number.
 std::string_view numberAt(std::string_view text, std::span<const std::uint32_t> path);

@@ -57,6 +57,17 @@ bool isScalarByte(char c) {
   return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '+' || c == '-';
 }
 
+// True when the text up to end is a colon, white space maybe, then a whole number or literal. Out of
+// line: the values of list members are objects, and this is seldom asked.
+[[gnu::noinline]] bool endsInScalarValue(std::string_view text, std::size_t end) {
+  std::size_t start = end;
+  while (start > 0 && isScalarByte(text[start - 1])) --start;
+  std::size_t before = start;
+  while (before > 0 && isSpace(text[before - 1])) --before;
+  return start < end && before > 0 && text[before - 1] == ':' &&
+         completeScalar(text.substr(start, end - start));
+}
+
 }  // namespace
 
 bool ListCuts::structural(std::string_view text, std::size_t at) {
@@ -85,14 +96,8 @@ bool ListCuts::structural(std::string_view text, std::size_t at) {
       std::size_t end = at;
       while (end > 0 && isSpace(text[end - 1])) --end;
       const char last = end > 0 ? text[end - 1] : '\0';
-      if (last == '"' || last == '}' || last == ']') return true;
-      // A number or a literal: only when it is whole and is all the value there is after the colon.
-      std::size_t start = end;
-      while (start > 0 && isScalarByte(text[start - 1])) --start;
-      std::size_t before = start;
-      while (before > 0 && isSpace(text[before - 1])) --before;
-      return start < end && before > 0 && text[before - 1] == ':' &&
-             completeScalar(text.substr(start, end - start));
+      // A number or a literal only when it is whole and is all the value there is after the colon.
+      return last == '"' || last == '}' || last == ']' || endsInScalarValue(text, end);
     }
     default:
       return false;
@@ -135,25 +140,28 @@ std::size_t ListCuts::scan(std::string_view text, std::size_t from) {
   if constexpr (method == Method::Blocks) {
     // Sixty-four bytes at a time, as bit masks: which quotes are escaped, which bytes lie inside
     // strings, and so which commas, colons and brackets ('{' and '}' are '[' and ']' with bit 5
-    // set) are outside them; only those are looked at one by one.
+    // set) are outside them. Only those are looked at one by one, and only in a block where the
+    // nesting can come back to the root's members; elsewhere the brackets are counted.
     bool carry = i > 0 && escaped(p, i);  // position i follows an odd run of backslashes
     for (; i + 64 <= n; i += 64) {
       std::uint64_t quotes = 0;
       std::uint64_t backslashes = 0;
-      std::uint64_t structurals = 0;
+      std::uint64_t opens = 0;
+      std::uint64_t closes = 0;
+      std::uint64_t separators = 0;
       for (int k = 0; k < 4; ++k) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
         const __m128i folded = _mm_or_si128(block, _mm_set1_epi8(0x20));
-        const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
-                                                        _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))),
-                                           _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(',')),
-                                                        _mm_cmpeq_epi8(block, _mm_set1_epi8(':'))));
         const auto bits = [](__m128i m) {
           return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
         };
         quotes |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8('"'))) << (16 * k);
         backslashes |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8('\\'))) << (16 * k);
-        structurals |= bits(marks) << (16 * k);
+        opens |= bits(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{'))) << (16 * k);
+        closes |= bits(_mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))) << (16 * k);
+        separators |= bits(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(',')),
+                                        _mm_cmpeq_epi8(block, _mm_set1_epi8(':'))))
+                      << (16 * k);
       }
       std::uint64_t escapedBits = carry ? 1 : 0;
       carry = false;
@@ -176,7 +184,15 @@ std::size_t ListCuts::scan(std::string_view text, std::size_t from) {
       inside ^= inside << 32;
       if (inString_) inside = ~inside;
       inString_ = (inside >> 63) != 0;
-      for (std::uint64_t m = structurals & ~inside; m != 0; m &= m - 1) {
+      opens &= ~inside;
+      closes &= ~inside;
+      const auto closed = static_cast<std::size_t>(__builtin_popcountll(closes));
+      if (depth_ >= closed + 2) {
+        // Inside a member's value all through the block: commas and colons there mean nothing here.
+        depth_ += static_cast<std::size_t>(__builtin_popcountll(opens)) - closed;
+        continue;
+      }
+      for (std::uint64_t m = (opens | closes | separators) & ~inside; m != 0; m &= m - 1) {
         const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(m));
         if (structural(text, at)) cut = at;
         if (rootClosed_) return cut;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <utility>
-#include <variant>
 
 #include "json/exact.h"
 
@@ -91,9 +90,7 @@ void ListSplitter::dropExtraSpace() {
 bool ListSplitter::overflow() {
   ListPart part{std::exchange(pending_, std::string()), scanned_, continued_, true};
   ended_ = true;
-  const auto exact = readExactly(part.document(), Numbers::AsFloats);
-  const auto* fault = std::get_if<std::string>(&exact);
-  if (fault == nullptr || *fault == "unexpected end of JSON input") {
+  if (!faultBeforeEnd(part.document())) {
     refused_ = true;
     return false;
   }

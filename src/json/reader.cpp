@@ -1,7 +1,9 @@
 #include "json/reader.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace korvane::json {
@@ -12,6 +14,49 @@ using simdjson::dom::element_type;
 template <class Int>
 bool fits(std::int64_t n) {
   return n >= std::numeric_limits<Int>::min() && n <= std::numeric_limits<Int>::max();
+}
+
+// The integer named by the shortest decimal form of x, an integral float with 2^53 <= |x| < 1e21: of
+// the numbers with the fewest significant digits that read back as x, the nearest to x (two are never
+// equally near). Worked out in exact integers from x's binary form. False when it is beyond 64 bits.
+bool shortestIntegral(double x, std::int64_t& out) {
+  __extension__ typedef unsigned __int128 Wide;
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int exponent = static_cast<int>((bits >> 52) & 0x7ff) - 1075;  // x = mantissa * 2^exponent
+  const Wide value = Wide{mantissa} << exponent;
+  // The numbers that read back as x lie within half the gap to each neighbour, in doubled units; on
+  // the bounds themselves only when the mantissa is even (ties round to even).
+  const Wide gapAbove = Wide{1} << exponent;
+  const Wide gapBelow = mantissa == (std::uint64_t{1} << 52) ? gapAbove / 2 : gapAbove;
+  const Wide low = 2 * value - gapBelow;
+  const Wide high = 2 * value + gapAbove;
+  const bool boundsInclusive = mantissa % 2 == 0;
+  const auto readsBack = [&](Wide d) {
+    return (2 * d > low && 2 * d < high) || (boundsInclusive && (2 * d == low || 2 * d == high));
+  };
+  Wide powers[22] = {1};
+  for (int k = 1; k < 22; ++k) powers[k] = powers[k - 1] * 10;
+  int length = 1;
+  while (length < 22 && value >= powers[length]) ++length;
+  Wide shortest = value;  // itself when no shorter form reads back
+  for (int digits = 1; digits < length; ++digits) {
+    const Wide unit = powers[length - digits];
+    const Wide below = value / unit * unit;
+    const Wide above = below + unit;
+    const bool belowOk = readsBack(below);
+    const bool aboveOk = readsBack(above);
+    if (belowOk || aboveOk) {
+      shortest = belowOk && (!aboveOk || value - below < above - value) ? below : above;
+      break;
+    }
+  }
+  const bool negative = x < 0;
+  const Wide limit = Wide{std::numeric_limits<std::int64_t>::max()} + (negative ? 1 : 0);
+  if (shortest > limit) return false;
+  out = negative ? static_cast<std::int64_t>(-static_cast<std::int64_t>(shortest - 1) - 1)
+                 : static_cast<std::int64_t>(shortest);
+  return true;
 }
 
 // A number held as a float and written out again the way its clients write floats (the shortest
@@ -25,25 +70,8 @@ bool fromFloat(double x, Int& out) {
   std::int64_t n = 0;
   if (std::fabs(x) < 9007199254740992.0) {  // 2^53: every integer below is written exactly
     n = static_cast<std::int64_t>(x);
-  } else {
-    // "9.223372036854775e+18" -> "9223372036854775000"
-    char shortest[40];
-    const auto written =
-        std::to_chars(shortest, shortest + sizeof shortest, x, std::chars_format::scientific);
-    const std::string_view form(shortest, static_cast<std::size_t>(written.ptr - shortest));
-    const std::size_t e = form.find('e');
-    int exponent = 0;
-    std::from_chars(form.data() + e + (form[e + 1] == '+' ? 2 : 1), form.data() + form.size(), exponent);
-    std::string digits;
-    for (const char c : form.substr(0, e)) {
-      if (c != '.') digits += c;
-    }
-    const std::size_t sign = digits.front() == '-' ? 1 : 0;
-    digits.resize(sign + static_cast<std::size_t>(exponent) + 1, '0');
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-    if (ec != std::errc{} || end != digits.data() + digits.size()) {
-      return false;
-    }
+  } else if (!shortestIntegral(x, n)) {
+    return false;
   }
   if (!fits<Int>(n)) {
     return false;

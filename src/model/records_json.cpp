@@ -1,5 +1,9 @@
 #include "model/records_json.h"
 
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
 namespace korvane::model {
 namespace {
 
@@ -49,6 +53,68 @@ void readPhaseInfo(Reader& r, Value v, PhaseInfo& out) {
 
 void readPhaseSummary(Reader& r, Value v, PhaseSummary& out) {
   readPhase(r, v, out, "model.PhaseSummary");
+}
+
+// Only the id of a phase entry.
+void readPhaseId(Reader& r, Value v, PhaseSummary& out) {
+  r.object(v, "model.PhaseSummary", [&](Member& m) { m.int64("id", out.Id.value, kPhase); });
+}
+
+// The values of a summary's "phases" keys, in the order they were met (a few, held in place).
+class PhaseValues {
+ public:
+  void add(Value v) {
+    if (count_ < std::size(inPlace_)) {
+      inPlace_[count_++] = v;
+    } else {
+      more_.push_back(v);
+    }
+  }
+  template <class F>
+  void each(F&& f) const {
+    for (std::size_t i = 0; i < count_; ++i) f(inPlace_[i]);
+    for (const Value v : more_) f(v);
+  }
+
+ private:
+  Value inPlace_[2];
+  std::size_t count_ = 0;
+  std::vector<Value> more_;
+};
+
+// The phases as the deployment list shows them: its time-remaining cell reads the number of entries,
+// the entry at the position of the current phase and the first entry of the current phase's id. The
+// values merge as readDeploySummary merges them (element i of each array into entry i, the list as
+// long as the last array, null empties it); every entry's id is read, and only those two entries
+// whole.
+void readShownPhases(Reader& r, const PhaseValues& values, std::int64_t current,
+                     std::vector<PhaseSummary>& out) {
+  values.each([&](Value v) { r.list(v, out, "[]model.PhaseSummary", readPhaseId); });
+  // Entry at, merged anew from the values since the last one that left it out.
+  const auto whole = [&](std::size_t at) {
+    PhaseSummary entry;
+    values.each([&](Value v) {
+      if (v.is_null()) {
+        entry = PhaseSummary{};
+      } else if (v.type() == simdjson::dom::element_type::ARRAY) {
+        const simdjson::dom::array items = v.get_array().value_unsafe();
+        if (items.size() <= at) {
+          entry = PhaseSummary{};
+        } else {
+          readPhaseSummary(r, items.at(at).value_unsafe(), entry);
+        }
+      }
+    });
+    out[at] = std::move(entry);
+  };
+  if (current >= 0 && current < static_cast<std::int64_t>(out.size()))
+    whole(static_cast<std::size_t>(current));
+  for (std::size_t at = 0; at < out.size(); ++at) {
+    if (out[at].Id.value == current) {
+      if (static_cast<std::int64_t>(at) != current) whole(at);
+      break;
+    }
+  }
 }
 
 void readServerInfo(Reader& r, Value v, UpdateServerInfo& out) {
@@ -110,17 +176,20 @@ void readDeploySummaryShown(Reader& r, Value v, DeploySummary& out) {
     rr.object(vv, "model.GroupSummary",
               [&](Member& m) { m.string("label", g.Label) || m.int32("current_size", g.CurrentSize); });
   };
+  PhaseValues phaseValues;
   r.object(v, "model.DeploySummary", [&](Member& m) {
     m.string("_id", out.Id) || m.string("label", out.Label) || m.string("status", out.Status) ||
         m.custom("group_A", [&](Reader& rr, Value vv) { group(rr, vv, out.GroupA); }) ||
         m.custom("group_B", [&](Reader& rr, Value vv) { group(rr, vv, out.GroupB); }) ||
-        m.list("phases", out.Phases, "[]model.PhaseSummary", readPhaseSummary) ||
+        m.custom("phases", [&](Reader&, Value vv) { phaseValues.add(vv); }) ||
         m.custom("backends",
                  [&](Reader& rr, Value vv) {
                    rr.object(vv, "model.Backend", [&](Member& b) { b.string("type", out.Backends.Type); });
                  }) ||
         m.stringList("routes", out.Routes) || m.int64("current_phase", out.CurrentPhase.value, kPhase);
   });
+  // Read once the current phase is known, wherever its key stands.
+  readShownPhases(r, phaseValues, out.CurrentPhase.value, out.Phases);
 }
 
 void readDeploySummaryId(Reader& r, Value v, DeploySummary& out) {

@@ -29,8 +29,9 @@ MaybeError decodeJson(const std::string& body, UpdateServerError& record);
 void readDeployment(json::Reader& r, json::Value v, Deployment& out);
 void readDeploySummary(json::Reader& r, json::Value v, DeploySummary& out);
 // Only what the deployment list shows of a summary, as readDeploySummary reads it: Id, Label,
-// Status, the groups' Label and CurrentSize, Phases, the Type of Backends, Routes and CurrentPhase;
-// every other member is passed over.
+// Status, the groups' Label and CurrentSize, the Type of Backends, Routes, CurrentPhase and of Phases
+// as many entries, each with its Id, the entry at the position CurrentPhase and the first entry whose
+// Id is CurrentPhase whole; every other member is passed over.
 void readDeploySummaryShown(json::Reader& r, json::Value v, DeploySummary& out);
 // Only the Id of a summary, as readDeploySummary reads it; every other member is passed over.
 void readDeploySummaryId(json::Reader& r, json::Value v, DeploySummary& out);

@@ -21,8 +21,8 @@ struct Split {
   bool lastWasLast = false;
 };
 
-// Feeds the pieces in turn, each size bytes at a time, then ends the body.
-Split split(const std::vector<std::string>& pieces, std::size_t size = 64 << 10) {
+// Feeds the texts in turn, each size bytes at a time, then ends the body.
+Split split(const std::vector<std::string>& texts, std::size_t size = 64 << 10) {
   Split result;
   ListSplitter splitter(
       [&](ListPart&& part) {
@@ -31,9 +31,9 @@ Split split(const std::vector<std::string>& pieces, std::size_t size = 64 << 10)
         result.documents.emplace_back(part.document());
       },
       kPart, kMember);
-  for (const auto& piece : pieces) {
-    for (std::size_t at = 0; at < piece.size(); at += size) {
-      if (!splitter.feed(std::string_view(piece).substr(at, size))) result.refused = true;
+  for (const auto& text : texts) {
+    for (std::size_t at = 0; at < text.size(); at += size) {
+      if (!splitter.feed(std::string_view(text).substr(at, size))) result.refused = true;
     }
   }
   splitter.finish();

@@ -157,13 +157,29 @@ std::string decoded(const std::string& body) {
   return "ok " + d.take();
 }
 
-// What a reading promises of a summary, to be compared with the same of the whole reading.
+// What a reading promises of a summary, to be compared with the same of the whole reading. Of the
+// phases the table reads how many there are, every id, and whole the entry at the position of the
+// current phase and the first entry with its id.
 void dumpRead(Dump& d, const DeploySummary& r, SummaryStream::Reading reading) {
   d.text(r.Id);
   if (reading == SummaryStream::Reading::IdOnly) return;
   d.text(r.Label).text(r.Status).text(r.GroupA.Label).number(r.GroupA.CurrentSize);
   d.text(r.GroupB.Label).number(r.GroupB.CurrentSize);
-  d.list(r.Phases, each).text(r.Backends.Type).list(r.Routes, each).number(r.CurrentPhase.value);
+  const std::int64_t current = r.CurrentPhase.value;
+  std::size_t first = r.Phases.size();
+  for (std::size_t i = 0; i < r.Phases.size() && first == r.Phases.size(); ++i) {
+    if (r.Phases[i].Id.value == current) first = i;
+  }
+  d.open('[');
+  for (std::size_t i = 0; i < r.Phases.size(); ++i) {
+    if (static_cast<std::int64_t>(i) == current || i == first) {
+      dump(d, r.Phases[i]);
+    } else {
+      d.number(r.Phases[i].Id.value);
+    }
+  }
+  d.close(']');
+  d.text(r.Backends.Type).list(r.Routes, each).number(r.CurrentPhase.value);
 }
 
 // Read as Whole the list is dumped in full; read otherwise only what that reading promises is.
@@ -306,6 +322,15 @@ std::vector<Body> hostileBodies() {
       {"fractions", R"({"current_phase":1.5,"a":{"current_phase":1.5,"group_B":{"initial_size":2.5}}})"},
       {"beyond 2^53",
        R"({"a":{"current_phase":9007199254740993},"b":{"current_phase":9223372036854775000.0},"c":{"current_phase":9.2233720368547748e18}})"},
+      // Held as floats, these read back as the integer of their shortest form: powers of two, where
+      // the gap below a float is half the gap above, their neighbours, and the bounds of 64 bits.
+      {"powers of two beyond 2^53",
+       R"({"a":{"current_phase":18014398509481984},"b":{"current_phase":1152921504606846976},)"
+       R"("c":{"current_phase":4611686018427387904},"d":{"current_phase":-4611686018427387904},)"
+       R"("e":{"current_phase":1152921504606846975},"f":{"current_phase":1152921504606847233},)"
+       R"("g":{"current_phase":9223372036854775807},"h":{"current_phase":-9223372036854775808},)"
+       R"("i":{"current_phase":295147905179352825856},"j":{"current_phase":99999999999999991611392},)"
+       R"("k":{"current_phase":123456789012345678},"l":{"current_phase":9007199254740993}})"},
       {"float form from 1e21",
        R"({"a":{"current_phase":1e20},"b":{"current_phase":1e21},"c":{"phases":[{"id":1e-7}]}})"},
       {"small integers with exponents", R"({"a":{"current_phase":25e-1},"b":{"current_phase":3E0}})"},
@@ -324,6 +349,27 @@ std::vector<Body> hostileBodies() {
        R"("a":{"group_a":{"label":"x","current_size":1},"GROUP_A":{"label":"z"}}})"},
       {"duplicate lists merge", R"({"phases":[{"id":1},{"id":2}],"Phases":[{"start_time":"t"}],)"
                                 R"("a":{"phases":[{"id":1},{"id":2}],"PHASES":[{"start_time":"t"}]}})"},
+      // The phases the list shows, from keys repeated in every case: the entry at the current phase's
+      // position and the first of its id, merged from each array as the standard library merges them.
+      {"phases keys in three cases",
+       R"({"a":{"current_phase":2,"phases":[{"id":0,"start_time":"a0"},{"id":1},)"
+       R"({"id":2,"start_time":"a2","completion_time":"c2"},{"id":3},{"id":4}],)"
+       R"("PHASES":[{"start_time":"b0"},{"id":9}],)"
+       R"("Phases":[{"id":0},{"id":2,"desired_duration":60},{"desired_duration":5},{"id":2}]}})"},
+      {"phases emptied then filled",
+       R"({"a":{"phases":[{"id":1,"start_time":"x"},{"id":2}],"Phases":null,"phaseS":[null,{"id":1}],)"
+       R"("current_phase":1},"b":{"current_phase":1,"PHASES":[{"id":1,"start_time":"y"},{"id":1}],)"
+       R"("phases":[{"completion_time":"z"}]}})"},
+      {"current phase listed twice",
+       R"({"a":{"current_phase":2,"phases":[{"id":2,"start_time":"first"},{"id":1},)"
+       R"({"id":2,"start_time":"second","completion_time":"done"}]}})"},
+      {"phase id repeated in an entry",
+       R"({"a":{"current_phase":1,"phases":[{"id":0},{"id":3,"ID":1,"start_time":"s","START_TIME":"S"}]}})"},
+      {"current phase out of range", R"({"a":{"current_phase":7,"phases":[{"id":7,"start_time":"s"}]},)"
+                                     R"("b":{"current_phase":-1,"phases":[{"id":-1,"start_time":"t"}]}})"},
+      {"phases of the wrong kind",
+       R"({"a":{"current_phase":0,"phases":[{"id":0,"start_time":"s"}],"PHASES":{"id":0},)"
+       R"("Phases":[7,"x",{"id":"0","desired_duration":9}]}})"},
       {"duplicate names in the list",
        R"({"a":{"label":"1"},"b":null,"a":{"label":"2"},"b":{"label":"3"},"c":{},"c":null})"},
       {"kelvin sign and long s",
@@ -356,6 +402,16 @@ std::vector<Body> hostileBodies() {
       {"closing bracket too many", R"({"a":[]]})"},
       {"NUL after the value", std::string("{}\0", 3)},
       {"cut off", R"({"a":{"label":"x")"},
+      // Cut off inside a token: the standard library reads one blank more at the end, and names it
+      // where a blank cannot stand.
+      {"cut off inside an escape", R"({"a":{"label":"x\)"},
+      {"cut off inside a \\u escape", R"({"label":"\u12)"},
+      {"cut off inside a literal", R"({"mapped":tru)"},
+      {"cut off after a minus", R"({"current_phase":-)"},
+      {"cut off after a decimal point", R"([1.)"},
+      {"cut off in an exponent", R"({"a":[1e+)"},
+      {"cut off after a number", R"({"current_phase":12)"},
+      {"cut off inside a string root", R"("x\)"},
       {"comma before the end", R"({"a":1,})"},
       {"leading zero", R"({"current_phase":01})"},
       {"minus alone", R"({"current_phase":-})"},
