@@ -70,6 +70,8 @@ class PhaseValues {
       more_.push_back(v);
     }
   }
+  bool single() const { return count_ == 1; }
+  Value first() const { return inPlace_[0]; }
   template <class F>
   void each(F&& f) const {
     for (std::size_t i = 0; i < count_; ++i) f(inPlace_[i]);
@@ -82,6 +84,43 @@ class PhaseValues {
   std::vector<Value> more_;
 };
 
+// The ids of one array of phase entries when every entry is plain: an object whose key "id", in any
+// letter case and at most once, holds an integer below 2^53 in size or null, or holds no number at
+// all, or an entry that is no object. The reading of readPhaseId gives the same ids; false leaves the
+// rest of the cases (numbers held as floats beyond 2^53, keys that repeat) to it.
+bool readPlainPhaseIds(Value v, std::vector<PhaseSummary>& out) {
+  using simdjson::dom::element_type;
+  if (v.type() != element_type::ARRAY) return false;
+  const simdjson::dom::array items = v.get_array().value_unsafe();
+  out.reserve(items.size());
+  for (const Value item : items) {
+    PhaseSummary& entry = out.emplace_back();
+    if (item.type() != element_type::OBJECT) continue;  // null, or a type error: the entry stays empty
+    bool found = false;
+    const simdjson::dom::object fields = item.get_object().value_unsafe();
+    for (const auto field : fields) {
+      const std::string_view key = field.key;
+      if (key.size() != 2 || (key[0] | 0x20) != 'i' || (key[1] | 0x20) != 'd') continue;
+      if (found) return false;
+      found = true;
+      switch (field.value.type()) {
+        case element_type::INT64: {
+          const std::int64_t n = field.value.get_int64().value_unsafe();
+          if (n >= (std::int64_t{1} << 53) || n <= -(std::int64_t{1} << 53)) return false;
+          entry.Id.value = n;
+          break;
+        }
+        case element_type::UINT64:
+        case element_type::DOUBLE:
+          return false;
+        default:
+          break;  // null, or a type error: the id stays 0
+      }
+    }
+  }
+  return true;
+}
+
 // The phases as the deployment list shows them: its time-remaining cell reads the number of entries,
 // the entry at the position of the current phase and the first entry of the current phase's id. The
 // values merge as readDeploySummary merges them (element i of each array into entry i, the list as
@@ -89,7 +128,10 @@ class PhaseValues {
 // whole.
 void readShownPhases(Reader& r, const PhaseValues& values, std::int64_t current,
                      std::vector<PhaseSummary>& out) {
-  values.each([&](Value v) { r.list(v, out, "[]model.PhaseSummary", readPhaseId); });
+  if (!values.single() || !readPlainPhaseIds(values.first(), out)) {
+    out.clear();
+    values.each([&](Value v) { r.list(v, out, "[]model.PhaseSummary", readPhaseId); });
+  }
   // Entry at, merged anew from the values since the last one that left it out.
   const auto whole = [&](std::size_t at) {
     PhaseSummary entry;

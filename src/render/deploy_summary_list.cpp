@@ -1,12 +1,10 @@
 #include "render/deploy_summary_list.h"
 
-#include <initializer_list>
 #include <string_view>
 
 #include "i18n/i18n.h"
 #include "render/labels.h"
 #include "render/time_remaining.h"
-#include "text/join.h"
 #include "ui/color.h"
 #include "ui/printable.h"
 #include "ui/table.h"
@@ -25,35 +23,44 @@ void DeploySummaryRows::take(std::size_t slot, const model::DeploySummary* summa
   // A replaced row's old cells stay behind in text_: names repeat rarely.
   row.offset = text_.size();
   std::size_t cell = 0;
-  // A cell made of pieces, appended one after the other.
-  const auto add = [&](std::initializer_list<std::string_view> pieces) {
-    std::size_t length = 0;
-    for (const std::string_view piece : pieces) {
-      text_ += piece;
-      length += piece.size();
-    }
+  // A cell written straight into text_ by write(), then measured.
+  const auto add = [&](auto&& write) {
+    const std::size_t start = text_.size();
+    write();
+    const std::size_t length = text_.size() - start;
     row.lengths[cell] = static_cast<std::uint32_t>(length);
     if (form_ == Form::Table) {
-      row.widths[cell] =
-          static_cast<std::uint32_t>(ui::visibleWidth(std::string_view(text_).substr(text_.size() - length)));
+      row.widths[cell] = static_cast<std::uint32_t>(ui::visibleWidth(std::string_view(text_).substr(start)));
     }
     ++cell;
   };
   if (form_ == Form::Ids) {
-    add({ui::Printable(summary->Id)});
+    add([&] { ui::AppendPrintable(text_, summary->Id); });
     return;
   }
   if (!now_) {
     now_ = time::Instant::now();
   }
-  add({ui::Printable(summary->Label)});
-  add({ui::EntityNameColor(ui::Printable(summary->Id))});
-  add({ColoredDeploySummaryStatus(*summary)});
-  add({DeploySummaryGroupLabel(summary->GroupA, *summary), " ", SummarySizeIndicator(summary->GroupA)});
-  add({DeploySummaryGroupLabel(summary->GroupB, *summary), " ", SummarySizeIndicator(summary->GroupB)});
-  add({PhaseLabel(*summary)});
-  add({GetTimeRemainingMessage2(*summary, *now_)});
-  add({ui::Printable(text::joinTexts(summary->Routes, ","))});
+  const auto group = [&](const model::GroupSummary& g) {
+    AppendDeploySummaryGroupLabel(text_, g, *summary);
+    text_ += ' ';
+    text_ += SummarySizeIndicator(g);
+  };
+  add([&] { ui::AppendPrintable(text_, summary->Label); });
+  add([&] { ui::AppendEntityName(text_, summary->Id); });
+  add([&] { text_ += ColoredDeploySummaryStatus(*summary); });
+  add([&] { group(summary->GroupA); });
+  add([&] { group(summary->GroupB); });
+  add([&] { text_ += PhaseLabel(*summary); });
+  add([&] { text_ += GetTimeRemainingMessage2(*summary, *now_); });
+  add([&] {
+    // The routes joined with ",", each made printable on its own: the same as the joined text made
+    // printable, since a comma separates them.
+    for (std::size_t i = 0; i < summary->Routes.size(); ++i) {
+      if (i > 0) text_ += ',';
+      ui::AppendPrintable(text_, summary->Routes[i]);
+    }
+  });
 }
 
 bool DeploySummaryRows::empty() const {

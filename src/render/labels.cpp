@@ -1,5 +1,6 @@
 #include "render/labels.h"
 
+#include <cstdio>
 #include <string_view>
 
 #include "model/status.h"
@@ -20,15 +21,21 @@ std::string coloredStatus(std::string_view status) {
   return ui::Printable(word);
 }
 
+void appendGroupLabel(std::string& out, std::string_view label, const model::Backend& backends) {
+  ui::AppendEntityName(out, label);
+  out += ' ';
+  out += BackendTypeLabel(backends);
+}
+
 std::string groupLabel(std::string_view label, const model::Backend& backends) {
-  std::string text = ui::EntityNameColor(ui::Printable(label));
-  text += ' ';
-  text += BackendTypeLabel(backends);
+  std::string text;
+  appendGroupLabel(text, label, backends);
   return text;
 }
 
 std::string sizeIndicator(std::int32_t size) {
-  return "(" + std::to_string(size) + ")";
+  char text[16];
+  return std::string(text, static_cast<std::size_t>(std::snprintf(text, sizeof text, "(%d)", size)));
 }
 
 Duration seconds(std::int64_t count) {
@@ -75,6 +82,11 @@ std::string DeploymentGroupLabel(const model::Group& group, const model::Deploym
 
 std::string DeploySummaryGroupLabel(const model::GroupSummary& group, const model::DeploySummary& summary) {
   return groupLabel(group.Label, summary.Backends);
+}
+
+void AppendDeploySummaryGroupLabel(std::string& out, const model::GroupSummary& group,
+                                   const model::DeploySummary& summary) {
+  appendGroupLabel(out, group.Label, summary.Backends);
 }
 
 std::string SizeIndicator(const model::Group& group) {

@@ -34,6 +34,9 @@ std::string PhaseLabel(const model::DeploySummary& summary);
 // The group's label in EntityNameColor, a blank and BackendTypeLabel of the deployment's Backends.
 std::string DeploymentGroupLabel(const model::Group& group, const model::Deployment& deployment);
 std::string DeploySummaryGroupLabel(const model::GroupSummary& group, const model::DeploySummary& summary);
+// The same, appended to out.
+void AppendDeploySummaryGroupLabel(std::string& out, const model::GroupSummary& group,
+                                   const model::DeploySummary& summary);
 
 // The group's CurrentSize in parentheses: "(3)".
 std::string SizeIndicator(const model::Group& group);

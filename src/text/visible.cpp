@@ -15,13 +15,13 @@ bool plain(std::string_view text) {
   return true;
 }
 
-std::string visible(std::string_view text, bool keepLineBreaks) {
+void appendVisible(std::string& out, std::string_view text, bool keepLineBreaks) {
   if (plain(text)) {
-    return std::string(text);
+    out += text;
+    return;
   }
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
+  out.reserve(out.size() + text.size());
   const auto escape = [&out](std::string_view prefix, unsigned value, int digits) {
     out += prefix;
     for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
@@ -47,17 +47,24 @@ std::string visible(std::string_view text, bool keepLineBreaks) {
     }
     i += length;
   }
-  return out;
 }
 
 }  // namespace
 
 std::string visibleText(std::string_view text) {
-  return visible(text, false);
+  std::string out;
+  appendVisible(out, text, false);
+  return out;
+}
+
+void appendVisibleText(std::string& out, std::string_view text) {
+  appendVisible(out, text, false);
 }
 
 std::string visibleLines(std::string_view text) {
-  return visible(text, true);
+  std::string out;
+  appendVisible(out, text, true);
+  return out;
 }
 
 }  // namespace korvane::text

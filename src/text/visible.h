@@ -12,6 +12,8 @@ namespace korvane::text {
 // the terminal, nor start a line of its own. Everything else, ordinary UTF-8 included, is kept;
 // applying it twice changes nothing.
 std::string visibleText(std::string_view text);
+// The same, appended to out.
+void appendVisibleText(std::string& out, std::string_view text);
 
 // The same for text read line by line: messages (an error record's message, an error page, the
 // texts of a failed exchange) and answers dumped in the trace. Line breaks ("\n", and "\r\n" as a

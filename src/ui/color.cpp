@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ui/color.h"
+#include "ui/printable.h"
 
 namespace korvane::ui {
 namespace {
@@ -28,6 +29,8 @@ std::string colorize(std::string_view text, std::string_view code) {
   out.append("\x1b[1;").append(code).append("m").append(text).append("\x1b[0m");
   return out;
 }
+
+constexpr std::string_view kEntityName = "36";
 
 }  // namespace
 
@@ -57,7 +60,7 @@ std::string TableContentHeaderColor(std::string_view text) {
   return colorize(text, "36");
 }
 std::string EntityNameColor(std::string_view text) {
-  return colorize(text, "36");
+  return colorize(text, kEntityName);
 }
 std::string SuccessColor(std::string_view text) {
   return colorize(text, "32");
@@ -70,6 +73,13 @@ std::string CrashedColor(std::string_view text) {
 }
 std::string WarningColor(std::string_view text) {
   return colorize(text, "35");
+}
+
+void AppendEntityName(std::string& out, std::string_view text) {
+  const bool colored = colorEnabled();
+  if (colored) out.append("\x1b[1;").append(kEntityName).append("m");
+  AppendPrintable(out, text);
+  if (colored) out.append("\x1b[0m");
 }
 
 }  // namespace korvane::ui

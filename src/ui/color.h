@@ -22,4 +22,7 @@ std::string FailureColor(std::string_view text);
 std::string CrashedColor(std::string_view text);
 std::string WarningColor(std::string_view text);
 
+// EntityNameColor of Printable(text), appended to out.
+void AppendEntityName(std::string& out, std::string_view text);
+
 }  // namespace korvane::ui

@@ -8,4 +8,8 @@ std::string Printable(std::string_view text) {
   return text::visibleText(text);
 }
 
+void AppendPrintable(std::string& out, std::string_view text) {
+  text::appendVisibleText(out, text);
+}
+
 }  // namespace korvane::ui

@@ -11,5 +11,7 @@ namespace korvane::ui {
 // service text of a record passes through it once, in the presentation functions that turn records
 // into lines (render/), never in the command bodies.
 std::string Printable(std::string_view text);
+// The same, appended to out.
+void AppendPrintable(std::string& out, std::string_view text);
 
 }  // namespace korvane::ui

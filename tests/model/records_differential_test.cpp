@@ -367,6 +367,10 @@ std::vector<Body> hostileBodies() {
        R"({"a":{"current_phase":1,"phases":[{"id":0},{"id":3,"ID":1,"start_time":"s","START_TIME":"S"}]}})"},
       {"current phase out of range", R"({"a":{"current_phase":7,"phases":[{"id":7,"start_time":"s"}]},)"
                                      R"("b":{"current_phase":-1,"phases":[{"id":-1,"start_time":"t"}]}})"},
+      {"phase entries of every kind",
+       R"({"a":{"current_phase":1,"phases":[null,7,{"x":1},{"iD":null},{"id":"1"},{"ID":1,"start_time":"s"},)"
+       R"({"id":true}]},"b":{"current_phase":1,"phases":[{"id":0},{"id":1.0,"start_time":"t"}]},)"
+       R"("c":{"current_phase":-9007199254740993,"phases":[{"id":-9007199254740993,"start_time":"u"}]}})"},
       {"phases of the wrong kind",
        R"({"a":{"current_phase":0,"phases":[{"id":0,"start_time":"s"}],"PHASES":{"id":0},)"
        R"("Phases":[7,"x",{"id":"0","desired_duration":9}]}})"},
