@@ -366,12 +366,21 @@ TEST_F(SimApi, ControlsFailADeploymentInAPhase) {
   EXPECT_EQ(d["current_phase"], 2);
   EXPECT_EQ(d["status_messages"].back(), "smoke tests failed");
 
-  // Armed for a deployment a pipeline has yet to create.
-  const Reply armed = fail(R"({"deployment":"nightly","phase":1})");
-  ASSERT_EQ(armed.status, 200);
-  EXPECT_EQ(json::parse(armed.body)["armed"], true);
-  create("nightly", true);
-  EXPECT_EQ(json::parse(call("GET", "/v1/sp/update/nightly/").body)["status"], "FAILED");
+  // Armed for a deployment a pipeline has yet to create: it fails when it reaches the phase, which
+  // for Initial is at its creation, before an automatic deployment moves on into Rampup.
+  for (const auto& [phase, label] : {std::pair{1, "nightly"}, std::pair{0, "at-once"}}) {
+    SCOPED_TRACE(label);
+    const Reply armed = fail(json{{"deployment", label}, {"phase", phase}}.dump());
+    ASSERT_EQ(armed.status, 200);
+    EXPECT_EQ(json::parse(armed.body)["armed"], true);
+    const Reply created =
+        call("POST", "/v1/sp/update/", createBody(label, true, label + std::string("-b"), label));
+    ASSERT_EQ(created.status, 201);
+    const json made = json::parse(created.body);
+    EXPECT_EQ(made["status"], "FAILED");
+    EXPECT_EQ(made["current_phase"], phase);
+    EXPECT_EQ(made["phases"][phase]["completion_time"], made["phases"][phase]["start_time"]);
+  }
 
   struct Case {
     std::string body;

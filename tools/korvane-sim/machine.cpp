@@ -169,8 +169,8 @@ std::string displayName(const Deployment& d) {
   return d.label.empty() ? d.id : d.label;
 }
 
-Deployment startDeployment(const CreateSpec& spec, const Environment& env, const std::string& spaceId,
-                           ServiceTime now) {
+Deployment newDeployment(const CreateSpec& spec, const Environment& env, const std::string& spaceId,
+                         ServiceTime now) {
   Deployment d;
   d.spaceId = spaceId;
   d.space = env.spaceName;
@@ -191,6 +191,12 @@ Deployment startDeployment(const CreateSpec& spec, const Environment& env, const
   d.currentPhase = Phase::Initial;
   d.phases[0].start = now;
   d.lastTick = now;
+  return d;
+}
+
+Deployment startDeployment(const CreateSpec& spec, const Environment& env, const std::string& spaceId,
+                           ServiceTime now) {
+  Deployment d = newDeployment(spec, env, spaceId, now);
   advance(d, now, env);
   return d;
 }

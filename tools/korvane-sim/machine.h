@@ -15,8 +15,12 @@
 
 namespace korvane::sim {
 
-// A new deployment in the Initial phase at `now` (id and group GUIDs are left to the caller), moved on as
-// far as `now` allows: an automatic one is already in Rampup.
+// A new deployment in the Initial phase at `now` (id and group GUIDs are left to the caller), not yet
+// moved on: a failure for Initial can still be arranged before an automatic one leaves it.
+Deployment newDeployment(const CreateSpec& spec, const Environment& env, const std::string& spaceId,
+                         ServiceTime now);
+
+// newDeployment moved on as far as `now` allows: an automatic one is already in Rampup.
 Deployment startDeployment(const CreateSpec& spec, const Environment& env, const std::string& spaceId,
                            ServiceTime now);
 

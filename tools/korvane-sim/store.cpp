@@ -184,20 +184,22 @@ Outcome Store::create(const std::string& space, const std::string& body) {
     save(now);
     return *refusal;
   }
-  Deployment d = startDeployment(std::get<CreateSpec>(spec), env_, space, now);
+  Deployment d = newDeployment(std::get<CreateSpec>(spec), env_, space, now);
   d.id = ids_.deploymentId();
   d.orgId = nameGuid(d.org);
   d.groupA.guid = ids_.guid();
   d.groupB.guid = ids_.guid();
   d.sequence = nextSequence_++;
-  byId_[d.id] = d.sequence;
-  Entry& e = entries_[d.sequence] = Entry{std::move(d), {}, {}};
-  if (auto it = armed_.find(e.deployment.label); it != armed_.end() && !e.deployment.label.empty() &&
-                                                 (it->second.space.empty() || it->second.space == space)) {
-    sim::failInPhase(e.deployment, it->second.phase, it->second.reason, now);
-    advanceEntry(e, now);
+  // A failure armed for this label strikes before the deployment moves on, so one armed for Initial
+  // fails it at its creation. It was checked when it was armed: a new deployment in Initial takes it.
+  if (auto it = armed_.find(d.label);
+      it != armed_.end() && !d.label.empty() && (it->second.space.empty() || it->second.space == space)) {
+    sim::failInPhase(d, it->second.phase, it->second.reason, now);
     armed_.erase(it);
   }
+  advance(d, now, env_);
+  byId_[d.id] = d.sequence;
+  Entry& e = entries_[d.sequence] = Entry{std::move(d), {}, {}};
   dirty_ = true;
   save(now);
   return deploymentJson(e.deployment, clock_.wallShift()).dump();
