@@ -105,6 +105,21 @@ TEST(SimProcess, ServesHttpsWithTheCaItWrites) {
   EXPECT_EQ(sim.stop(), 0);
 }
 
+TEST(SimProcess, RefusesAPortAnotherServiceHolds) {
+  SimProcess first({"--http"});
+  const std::string port = std::to_string(first.port(first.line()));
+  for (const char* scheme : {"--http", "--no-compression"}) {  // plain and over TLS
+    const auto r =
+        korvane::testing::runProgram({kSim, "--background", scheme, "--token", "t", "--port", port});
+    EXPECT_EQ(r.status, 1) << scheme;
+    if (const auto pid = r.out.find("pid: "); pid != std::string::npos)
+      kill(std::stoi(r.out.substr(pid + 5)), SIGTERM);
+    EXPECT_EQ(r.err, "korvane-sim: cannot listen on 127.0.0.1:" + port + ": the port is in use\n") << scheme;
+  }
+  httplib::Client client("127.0.0.1", std::stoi(port));
+  EXPECT_EQ(client.Get("/v1/info/", kAuth)->status, 200);  // the first one still serves
+}
+
 TEST(SimProcess, RestartWithStateFileLosesNothing) {
   korvane::testing::TempDir dir;
   const std::string state = dir.file("state.json");

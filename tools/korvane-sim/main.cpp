@@ -92,10 +92,6 @@ int run(SimOptions o) {
   Api api(store, o.api, &clock);
   SimServer server(api, tls ? &*tls : nullptr);
   const int port = server.bind(o.port);
-  if (port < 0) {
-    std::cerr << "korvane-sim: cannot listen on 127.0.0.1:" << o.port << std::endl;
-    return 1;
-  }
   const std::string scheme = o.https ? "https" : "http";
   const std::string url = scheme + "://127.0.0.1:" + std::to_string(port);
   api.setAddress(scheme, port);

@@ -1,6 +1,10 @@
 #include "sim_server.h"
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -20,14 +24,26 @@ SimServer::SimServer(Api& api, const CertificateFiles* tls) {
   // Answers leave in several writes (headers, body); without this each small write can wait for the
   // client's delayed acknowledgement, adding tens of milliseconds to every exchange.
   server_->set_tcp_nodelay(true);
+  // The HTTP library's default also sets SO_REUSEPORT, with which a second service binds a port the
+  // first one listens on and the two share its connections. SO_REUSEADDR alone lets a restarted
+  // service take its port back from connections still closing, and refuses a port in use.
+  server_->set_socket_options([](int sock) {
+    const int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   api.install(*server_);
 }
 
 SimServer::~SimServer() = default;
 
 int SimServer::bind(int port) {
-  if (port == 0) return server_->bind_to_any_port("127.0.0.1");
-  return server_->bind_to_port("127.0.0.1", port) ? port : -1;
+  errno = 0;
+  const int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1")
+                              : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
+  if (bound > 0) return bound;
+  const std::string address = "cannot listen on 127.0.0.1:" + std::to_string(port);
+  if (errno == EADDRINUSE) throw std::runtime_error(address + ": the port is in use");
+  throw std::runtime_error(errno ? address + ": " + std::strerror(errno) : address);
 }
 
 void SimServer::run() {

@@ -20,7 +20,8 @@ class SimServer {
   SimServer(const SimServer&) = delete;
   SimServer& operator=(const SimServer&) = delete;
 
-  // Binds 127.0.0.1:port (0: any free port); returns the port, or -1 when it cannot bind.
+  // Binds 127.0.0.1:port (0: any free port) and returns the port. Throws std::runtime_error with the
+  // user's text when it cannot ("... the port is in use").
   int bind(int port);
   // Serves until stop(); call after bind().
   void run();
