@@ -353,6 +353,43 @@ TEST_F(SimApi, ReportedTimesAreShiftedToTheClientsClock) {
       formatRfc3339(T0 + seconds(300)));
 }
 
+// What a client computes from the reported times (elapsed, remaining, "completed in") and what the
+// page shows follow the service's own accounting of each phase: paused time and rollback time are
+// not counted in it.
+TEST_F(SimApi, PausedAndRollbackTimeIsNotCountedInAPhase) {
+  create("web", true);  // Rampup 300 s from T0, Test 900 s
+  auto deployment = [&] { return json::parse(call("GET", "/v1/sp/update/web/").body); };
+  auto pagePhase = [&](int i) {
+    return json::parse(
+        call("GET", "/ui/state.json", "", "").body)["spaces"][0]["deployments"][0]["phases"][i];
+  };
+  auto put = [&](const std::string& action, const std::string& body = "") {
+    ASSERT_EQ(call("PUT", "/v1/sp/update/web/action/" + action + "/", body).status, 200) << action;
+  };
+  clock.advance(seconds(100));
+  put("pause");
+  clock.advance(seconds(300));
+  // Paused 100 s into Rampup: it reads as started 100 s ago, however long the pause lasts.
+  EXPECT_EQ(deployment()["phases"][1]["start_time"], formatRfc3339(T0 + seconds(300)));
+  const std::string id = deployment()["_id"];
+  EXPECT_EQ(json::parse(call("GET", "/v1/sp/update/").body)[id]["phases"][1]["start_time"],
+            formatRfc3339(T0 + seconds(300)));
+  EXPECT_EQ(pagePhase(1)["elapsed"], 100.0);
+  put("resume");
+  clock.advance(seconds(250));  // Rampup ends 200 s after the resume
+  json d = deployment();
+  EXPECT_EQ(d["current_phase"], 2);
+  EXPECT_EQ(d["phases"][1]["start_time"], formatRfc3339(T0 + seconds(300)));
+  EXPECT_EQ(d["phases"][1]["completion_time"], formatRfc3339(T0 + seconds(600)));
+  EXPECT_EQ(d["phases"][2]["start_time"], formatRfc3339(T0 + seconds(600)));
+  EXPECT_EQ(pagePhase(1)["elapsed"], 300.0);
+  put("abort", R"({"from_phase":2})");  // 50 s into Test
+  clock.advance(seconds(60));
+  EXPECT_EQ(deployment()["status"], "ABORTED");
+  EXPECT_EQ(pagePhase(2)["elapsed"], 50.0);  // the rollback's 10 s are not Test's
+  EXPECT_EQ(pagePhase(1)["elapsed"], 300.0);
+}
+
 TEST_F(SimApi, ControlsFailADeploymentInAPhase) {
   const std::string id = create("web", true);  // Rampup until 300 s, then Test
   auto fail = [&](const std::string& body) { return call("POST", "/control/fail", body); };

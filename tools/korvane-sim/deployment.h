@@ -45,9 +45,12 @@ struct Backend {
 };
 
 struct PhaseRecord {
+  // When the phase started, moved on by the time it was paused: start plus its running time is the
+  // service time it has run up to.
   std::optional<ServiceTime> start;
-  std::optional<ServiceTime> completion;
+  std::optional<ServiceTime> completion;  // includes a rollback that ended in the phase
   int desiredSeconds = 0;
+  Nanos ran{0};  // running time once it stopped (completed, cut short, failed or rolled back in)
 };
 
 struct Deployment {

@@ -68,6 +68,15 @@ bool scaleTo(Deployment& d, double fraction) {
   return changed;
 }
 
+// The current phase stops running at `now` (rolled back or failed in): it ran what it ran, and a pause
+// just before does not count.
+void stopRunning(Deployment& d, ServiceTime now) {
+  PhaseRecord& p = current(d);
+  if (p.completion) return;
+  if (d.status == Status::Paused) p.start = now - d.phaseActive;
+  p.ran = d.phaseActive;
+}
+
 void enterPhase(Deployment& d, Phase p, ServiceTime at) {
   d.currentPhase = p;
   d.phaseActive = Nanos(0);
@@ -76,6 +85,7 @@ void enterPhase(Deployment& d, Phase p, ServiceTime at) {
   PhaseRecord& rec = current(d);
   rec.start = at;
   rec.completion.reset();
+  rec.ran = Nanos(0);
   if (p == Phase::Final) {
     rec.completion = at;
     d.status = Status::Completed;
@@ -93,6 +103,7 @@ void enterPhase(Deployment& d, Phase p, ServiceTime at) {
 void completePhase(Deployment& d, ServiceTime at, bool early) {
   scaleTo(d, 1.0);
   current(d).completion = at;
+  current(d).ran = d.phaseActive;
   std::string msg = std::string("Phase ") + phaseName(d.currentPhase);
   if (early)
     msg += " ended early by a fast-forward step";
@@ -163,6 +174,13 @@ bool isFinished(Status s) {
 
 const char* algorithmText(Algorithm a) {
   return a == Algorithm::Rb ? "rb" : "rorb";
+}
+
+std::optional<ServiceTime> reportedStart(const Deployment& d, int phase) {
+  const PhaseRecord& p = d.phases[static_cast<std::size_t>(phase)];
+  if (p.start && !p.completion && d.status == Status::Paused && phase == static_cast<int>(d.currentPhase))
+    return d.lastTick - d.phaseActive;
+  return p.start;
 }
 
 std::string displayName(const Deployment& d) {
@@ -300,6 +318,7 @@ std::optional<Refusal> abort(Deployment& d, int fromPhase, ServiceTime now) {
     return conflict("Rollback from phase " + std::to_string(fromPhase) + " refused: deployment " + name +
                     " is in phase " + phaseName(d.currentPhase) + " (" +
                     std::to_string(static_cast<int>(d.currentPhase)) + ")");
+  stopRunning(d, now);
   d.status = Status::Aborting;
   d.abortElapsed = Nanos(0);
   d.lastTick = now;
@@ -333,6 +352,9 @@ std::optional<Refusal> resume(Deployment& d, ServiceTime now) {
   if (d.status != Status::Paused)
     return conflict("Deployment " + displayName(d) + " is " + statusWord(d.status) +
                     ", not paused; it cannot be resumed");
+  // The phase goes on where it stopped: its start moves on by the pause, so that start plus running
+  // time is now, and a client's elapsed and remaining time count no paused time.
+  if (!current(d).completion) current(d).start = now - d.phaseActive;
   d.status = Status::InProgress;
   d.lastTick = now;
   say(d, std::string("Resumed in phase ") + phaseName(d.currentPhase));
@@ -346,6 +368,7 @@ std::optional<Refusal> checkDeletable(const Deployment& d, bool force) {
 }
 
 void fail(Deployment& d, ServiceTime now, const std::string& reason) {
+  stopRunning(d, now);
   d.failAtPhase.reset();
   d.status = Status::Failed;
   if (!current(d).completion) current(d).completion = now;

@@ -47,6 +47,11 @@ void fail(Deployment& d, ServiceTime now, const std::string& reason);
 // enters it. Refused when the deployment has finished or is past that phase.
 std::optional<Refusal> failInPhase(Deployment& d, int phase, const std::string& reason, ServiceTime now);
 
+// The start of a phase as the service reports it: for the phase a deployment is paused in, the service
+// time it has been moved on to less the phase's running time, so that a pause, however long, counts
+// as no time of the phase. Call after moving the deployment on.
+std::optional<ServiceTime> reportedStart(const Deployment& d, int phase);
+
 // The name used in messages: the label, or the id when there is no label.
 std::string displayName(const Deployment& d);
 

@@ -225,7 +225,8 @@ std::string Store::list(const std::string& space) {
   for (auto& [seq, e] : entries_) {
     if (e.deployment.spaceId != space) continue;
     advanceEntry(e, now);
-    if (e.summary.empty() || e.summaryShift != shift) {
+    // A paused deployment's current phase reads as started a little later at every look.
+    if (e.summary.empty() || e.summaryShift != shift || e.deployment.status == Status::Paused) {
       e.summary = summaryJson(e.deployment, shift).dump();
       e.summaryShift = shift;
     }
@@ -357,14 +358,11 @@ std::string Store::pageState() {
     for (int i = 0; i < kPhaseCount; ++i) {
       const PhaseRecord& p = d.phases[static_cast<std::size_t>(i)];
       const int currentPhase = static_cast<int>(d.currentPhase);
-      auto span = [](ServiceTime from, ServiceTime to) {
-        return std::chrono::duration<double>(to - from).count();
-      };
       double elapsed = 0;
       std::string state = "pending";
       if (i < currentPhase || (i == currentPhase && p.completion)) {
         state = "done";
-        elapsed = p.start && p.completion ? span(*p.start, *p.completion) : 0;
+        elapsed = std::chrono::duration<double>(p.ran).count();
       } else if (i == currentPhase) {
         state = "active";
         elapsed = std::chrono::duration<double>(d.phaseActive).count();
