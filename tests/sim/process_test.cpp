@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -509,6 +510,36 @@ TEST(SimControls, FaultsAreSetAndClearedWhileRunning) {
     EXPECT_EQ(time.back(), 'Z') << line;
   }
   EXPECT_EQ(lines, 11);
+}
+
+TEST(SimControls, ADelayedServiceHoldsUpNeitherTheControlsNorThePage) {
+  SimProcess sim({"--http"});
+  const int port = sim.port(sim.line());
+  httplib::Client client("127.0.0.1", port);
+  ASSERT_EQ(
+      client
+          .Put("/control/fault", kAuth, R"({"fault":"delay=20000","path":"^GET /v1/"})", "application/json")
+          ->status,
+      200);
+  // More delayed requests than the HTTP library has threads by default.
+  std::atomic<int> answered{0};
+  std::vector<std::thread> delayed;
+  for (int i = 0; i < 16; ++i)
+    delayed.emplace_back([&] {
+      httplib::Client c("127.0.0.1", port);
+      c.set_read_timeout(60, 0);
+      if (c.Get("/v1/info/", kAuth)) ++answered;
+    });
+  for (int i = 0; i < 10; ++i) {  // while they wait, the controls and the page answer
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto clock = client.Get("/control/clock", kAuth);
+    auto page = client.Get("/ui/state.json");
+    EXPECT_TRUE(clock && clock->status == 200 && page && page->status == 200) << "round " << i;
+    if (!clock || !page) break;
+  }
+  EXPECT_EQ(answered, 0);    // the delayed ones are still waiting
+  EXPECT_EQ(sim.stop(), 0);  // stopping ends their wait
+  for (auto& t : delayed) t.join();
 }
 
 // Seconds since the epoch of an RFC 3339 time in UTC with milliseconds.

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include <httplib.h>
 
@@ -127,6 +126,19 @@ bool Api::hostAllowed(const std::string& host) const {
   return false;
 }
 
+void Api::stop() {
+  {
+    std::lock_guard lock(stopMutex_);
+    stopped_ = true;
+  }
+  stopping_.notify_all();
+}
+
+void Api::delay(std::chrono::milliseconds length) {
+  std::unique_lock lock(stopMutex_);
+  stopping_.wait_for(lock, length, [this] { return stopped_; });
+}
+
 bool Api::authorized(const std::string& authorization, Reply& reply) const {
   if (authorization.empty()) {
     reply = errorReply(401, "UnauthorizedException", "Authorization header is missing",
@@ -184,8 +196,7 @@ void Api::install(httplib::Server& server) {
     const bool forUs = hostAllowed(req.get_header_value("Host"));
     // Faults are the service's misbehaviour: the controls and the page are never touched by them.
     if (forUs && rawPath.rfind("/v1/", 0) == 0) fault = faults_.take(req.method, rawPath);
-    if (fault && fault->kind == FaultKind::Delay)
-      std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
+    if (fault && fault->kind == FaultKind::Delay) delay(std::chrono::milliseconds(fault->delayMs));
     std::optional<Reply> faulty = forUs && fault ? faultReply(*fault, req) : std::nullopt;
     if (!forUs) {
       // A page elsewhere that had a name resolve to the loopback address must not drive the service.

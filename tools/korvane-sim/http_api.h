@@ -3,6 +3,9 @@
 // (/control/) or the web page (/ui/), checks the token and the Host header, injects faults into /v1/,
 // and records what it served. Paths are matched on the raw request target, segment by segment, each
 // segment percent-decoded on its own, so a label holding an encoded "/" stays one segment.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -56,8 +59,13 @@ class Api {
   // Whether a request with this Host header is for this service.
   bool hostAllowed(const std::string& host) const;
 
+  // The service is stopping: requests a delay fault holds are answered now, and no more are held.
+  void stop();
+
  private:
   bool authorized(const std::string& authorization, Reply& reply) const;
+  // Holds a request for a delay fault, unless the service stops meanwhile.
+  void delay(std::chrono::milliseconds length);
 
   Store& store_;
   ApiOptions options_;
@@ -65,6 +73,9 @@ class Api {
   Controls controls_;
   Journal journal_;
   int port_ = 0;  // 0: not yet listening, any Host accepted
+  std::mutex stopMutex_;
+  std::condition_variable stopping_;
+  bool stopped_ = false;
 };
 
 // Decodes %XX escapes; nullopt for a malformed escape. "+" stays "+".

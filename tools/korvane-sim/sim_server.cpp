@@ -10,9 +10,17 @@
 
 #include <httplib.h>
 
-namespace korvane::sim {
+#include "worker_pool.h"
 
-SimServer::SimServer(Api& api, const CertificateFiles* tls) {
+namespace korvane::sim {
+namespace {
+
+// Threads serving connections at the most: far more than a rehearsal opens at once.
+constexpr std::size_t kMaxThreads = 1024;
+
+}  // namespace
+
+SimServer::SimServer(Api& api, const CertificateFiles* tls) : api_(api) {
   if (tls) {
     auto https = std::make_unique<httplib::SSLServer>(tls->certFile.c_str(), tls->keyFile.c_str());
     if (!https->is_valid())
@@ -31,6 +39,8 @@ SimServer::SimServer(Api& api, const CertificateFiles* tls) {
     const int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
+  // A thread for every connection that needs one, so no fault on /v1/ holds up the controls or the page.
+  server_->new_task_queue = [] { return new WorkerPool(kMaxThreads); };
   api.install(*server_);
 }
 
@@ -51,6 +61,7 @@ void SimServer::run() {
 }
 
 void SimServer::stop() {
+  api_.stop();
   server_->stop();
 }
 

@@ -31,6 +31,7 @@ class SimServer {
   void waitUntilReady();
 
  private:
+  Api& api_;
   std::unique_ptr<httplib::Server> server_;
 };
 
