@@ -31,7 +31,7 @@ void commandWorker(CommandBody body, MultiCmd* cmd, std::string typeName, std::s
 
 }  // namespace
 
-MultiCmd::MultiCmd(DispatchTable (*buildDispatchTable)()) : buildDispatchTable_(buildDispatchTable) {}
+MultiCmd::MultiCmd(CommandTable (*commandTable)()) : commandTable_(commandTable) {}
 
 void MultiCmd::Run(host::CliConnection& cliConnection, const std::vector<std::string>& arguments) {
   completionChannel = std::make_shared<threads::HandOver<std::string>>();
@@ -54,7 +54,7 @@ void MultiCmd::Run(host::CliConnection& cliConnection, const std::vector<std::st
   userName = cli->Username().value;
   orgName = cli->GetCurrentOrg().value.OrganizationFields.Name;
   args = arguments;
-  const DispatchTable table = buildDispatchTable_();
+  const CommandTable table = commandTable_();
 
   // The host always names the command; an empty list is treated like an unknown command word.
   const std::string first = args.empty() ? std::string() : args.front();
@@ -106,10 +106,6 @@ void MultiCmd::debug(std::string_view data, const MaybeError& err) const {
 
 void MultiCmd::debugBytes(std::string_view data, const MaybeError& err) const {
   debug(data, err);
-}
-
-void MultiCmd::debugFromService(std::string_view data) const {
-  output::trace::writeFromService(std::string(data) + "\n\n");
 }
 
 void MultiCmd::traceLoggerPrintf(std::string_view message) const {

@@ -68,7 +68,7 @@ Result<model::Deployment> lateFetch(const service::Exchange&, std::string_view) 
   return result;
 }
 
-DispatchTable lateTable() {
+CommandTable lateTable() {
   return {{"check-phase", [](MultiCmd& c) { return commands::checkPhase(c, &lateFetch, clock100); }}};
 }
 

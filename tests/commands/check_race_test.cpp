@@ -16,9 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/dispatch_table.h"
 #include "commands/check.h"
+#include "commands/command_table.h"
 #include "options/startup_values.h"
+#include "shell/multi_cmd.h"
 #include "support/child_process.h"
 #include "ui/color.h"
 #include "ui/ui.h"
@@ -106,7 +107,7 @@ TEST(CheckRace, ReachedAsTheTimerEnds) {
     MaybeError result;
     {
       CapturedStdout captured(file);
-      auto& cmd = *commands.emplace_back(std::make_unique<MultiCmd>(&app::buildDispatchTable));
+      auto& cmd = *commands.emplace_back(std::make_unique<MultiCmd>(&commands::commandTable));
       cmd.ui = std::make_shared<ui::UI>([](std::string_view) {});
       cmd.timeoutChannel = std::make_shared<threads::HandOver<Duration>>();
       cmd.args = {"korvane-check-phase", "web", "-p", "test", "-w", "10s"};

@@ -10,10 +10,11 @@
 #include <tuple>
 #include <vector>
 
-#include "app/dispatch_table.h"
 #include "commands/check.h"
+#include "commands/command_table.h"
 #include "options/startup_values.h"
 #include "output/streams.h"
+#include "shell/multi_cmd.h"
 #include "support/child_process.h"
 #include "support/fake_cli_connection.h"
 #include "ui/color.h"
@@ -107,7 +108,7 @@ Result<model::Deployment> fakeFetch(const service::Exchange&, std::string_view l
   return result;
 }
 
-DispatchTable fakeTable() {
+CommandTable fakeTable() {
   return {{"check-phase", [](MultiCmd& c) { return commands::checkPhase(c, &fakeFetch, fakeClock); }},
           {"check-status", [](MultiCmd& c) { return commands::checkStatus(c, &fakeFetch, fakeClock); }}};
 }

@@ -60,7 +60,7 @@ MaybeError tracesAndFails(MultiCmd& cmd) {
   return Error("boom");
 }
 
-DispatchTable testTable() {
+CommandTable testTable() {
   return {{"ok", &succeeds},        {"fail", &fails},
           {"slow", &takesTooLong},  {"overrun", &overrunsOneSecond},
           {"late", &handsOverLate}, {"trace-fail", &tracesAndFails}};
