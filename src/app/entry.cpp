@@ -12,7 +12,7 @@ void entry(int argc, char** argv) {
   options::initStartupValues();
   // Lives for the whole process and is never destroyed: the worker thread may still use it while the
   // process ends.
-  auto* cmd = new MultiCmd(&commands::commandTable);
+  auto* cmd = new shell::MultiCmd(&commands::commandTable);
   host::Start(*cmd, argc, argv);
   output::exitProcess(0);
 }

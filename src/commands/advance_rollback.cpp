@@ -35,8 +35,8 @@ model::Phase nextPhase(model::Phase current) {
 
 }  // namespace
 
-const CommandDescriptor& advanceCommand() {
-  static const CommandDescriptor command{
+const shell::CommandDescriptor& advanceCommand() {
+  static const shell::CommandDescriptor command{
       .word = "advance",
       .body = &step,
       .help =
@@ -46,7 +46,7 @@ const CommandDescriptor& advanceCommand() {
       .positionalArgs = 1,
       .options = {{.name = "force",
                    .shorthand = "f",
-                   .kind = OptionDescriptor::Kind::Bool,
+                   .kind = shell::OptionDescriptor::Kind::Bool,
                    .defaultValue = "false",
                    .usage = "Will force a step even if autotransition is true (fast-forward behavior)",
                    .shorthandUsage = kForceShorthandUsage,
@@ -55,8 +55,8 @@ const CommandDescriptor& advanceCommand() {
   return command;
 }
 
-const CommandDescriptor& rollbackCommand() {
-  static const CommandDescriptor command{
+const shell::CommandDescriptor& rollbackCommand() {
+  static const shell::CommandDescriptor command{
       .word = "rollback",
       .body = &rollback,
       .help = "Stops a deployment and returns it to the initial state.",
@@ -66,7 +66,7 @@ const CommandDescriptor& rollbackCommand() {
   return command;
 }
 
-MaybeError step(MultiCmd& cmd) {
+MaybeError step(shell::MultiCmd& cmd) {
   auto line = processOptions(cmd, advanceCommand());
   if (line.err) {
     return line.err;
@@ -103,7 +103,7 @@ MaybeError step(MultiCmd& cmd) {
   return std::nullopt;
 }
 
-MaybeError rollback(MultiCmd& cmd) {
+MaybeError rollback(shell::MultiCmd& cmd) {
   auto line = processOptions(cmd, rollbackCommand());
   if (line.err) {
     return line.err;

@@ -32,7 +32,7 @@ namespace {
 
 // What the waiting worker works with, all fixed before it starts.
 struct Watch {
-  MultiCmd* cmd;
+  shell::MultiCmd* cmd;
   service::Exchange exchange;
   FetchDeployment fetch;
   std::string labelOrId;         // as the user typed it
@@ -75,16 +75,16 @@ std::optional<std::string> waitForWorker(Watch w, WaitClock& clock, Duration wai
   return wait->await(deadline);
 }
 
-OptionDescriptor quietOption() {
+shell::OptionDescriptor quietOption() {
   return {.name = "quiet",
           .shorthand = "q",
-          .kind = OptionDescriptor::Kind::Bool,
+          .kind = shell::OptionDescriptor::Kind::Bool,
           .defaultValue = "false",
           .usage = std::string(kQuietUsage),
           .help = {"Just waits, doesn't show anything."}};
 }
 
-OptionDescriptor waitOption(std::string_view defaultValue) {
+shell::OptionDescriptor waitOption(std::string_view defaultValue) {
   return {.name = "wait",
           .shorthand = "w",
           .defaultValue = defaultValue,
@@ -95,8 +95,8 @@ OptionDescriptor waitOption(std::string_view defaultValue) {
 
 }  // namespace
 
-const CommandDescriptor& checkPhaseCommand() {
-  static const CommandDescriptor command{
+const shell::CommandDescriptor& checkPhaseCommand() {
+  static const shell::CommandDescriptor command{
       .word = "check-phase",
       .body = &check_phase,
       .help =
@@ -118,8 +118,8 @@ const CommandDescriptor& checkPhaseCommand() {
   return command;
 }
 
-const CommandDescriptor& checkStatusCommand() {
-  static const CommandDescriptor command{
+const shell::CommandDescriptor& checkStatusCommand() {
+  static const shell::CommandDescriptor command{
       .word = "check-status",
       .body = &check_status,
       .help =
@@ -140,7 +140,7 @@ const CommandDescriptor& checkStatusCommand() {
   return command;
 }
 
-MaybeError checkPhase(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
+MaybeError checkPhase(shell::MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
   auto line = processOptions(cmd, checkPhaseCommand());
   if (line.err) return line.err;
   const std::string labelOrId = line.value.args[0];
@@ -222,7 +222,7 @@ MaybeError checkPhase(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
       {{"Id", id}, {"Phase", current.String()}, {"Check", desired.String()}, {"Time", waitTime.value}}));
 }
 
-MaybeError checkStatus(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
+MaybeError checkStatus(shell::MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
   auto line = processOptions(cmd, checkStatusCommand());
   if (line.err) return line.err;
   const std::string labelOrId = line.value.args[0];
@@ -297,11 +297,11 @@ MaybeError checkStatus(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
                {"Time", waitTime}}));
 }
 
-MaybeError check_phase(MultiCmd& cmd) {
+MaybeError check_phase(shell::MultiCmd& cmd) {
   return checkPhase(cmd, &service::getDeploymentByLabelOrId, steadyWaitClock());
 }
 
-MaybeError check_status(MultiCmd& cmd) {
+MaybeError check_status(shell::MultiCmd& cmd) {
   return checkStatus(cmd, &service::getDeploymentByLabelOrId, steadyWaitClock());
 }
 

@@ -6,7 +6,7 @@
 
 namespace korvane::commands {
 
-Result<CommandLine> processOptions(MultiCmd& cmd, const CommandDescriptor& command) {
+Result<CommandLine> processOptions(shell::MultiCmd& cmd, const shell::CommandDescriptor& command) {
   auto parsed = options::parseFlagset(cmd, command);
   if (parsed.err) {
     if (!command.optionErrorEndsLine) return {{}, std::move(parsed.err)};

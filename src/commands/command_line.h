@@ -22,7 +22,7 @@ struct CommandLine {
 
 // Processes the command line as the descriptor says. The error is the one the body returns: the
 // option processing text, followed by a line break unless the descriptor says otherwise.
-Result<CommandLine> processOptions(MultiCmd& cmd, const CommandDescriptor& command);
+Result<CommandLine> processOptions(shell::MultiCmd& cmd, const shell::CommandDescriptor& command);
 
 // Says the catalogue message messageId (translated) with DepIdOrLabel = the label or id as typed and
 // SpaceName = the target space's GUID, both in the entity-name colour.

@@ -2,9 +2,9 @@
 
 namespace korvane::commands {
 
-CommandTable commandTable() {
-  return {serviceInfoCommand(), createCommand(), advanceCommand(), rollbackCommand(),
-          pauseCommand(),       resumeCommand(), listCommand(),    showCommand(),
+shell::CommandTable commandTable() {
+  return {serviceInfoCommand(), createCommand(),     advanceCommand(),    rollbackCommand(),
+          pauseCommand(),       resumeCommand(),     listCommand(),       showCommand(),
           deleteCommand(),      checkPhaseCommand(), checkStatusCommand()};
 }
 

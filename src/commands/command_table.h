@@ -5,18 +5,18 @@
 namespace korvane::commands {
 
 // Every command in the order the catalogue announces them.
-CommandTable commandTable();
+shell::CommandTable commandTable();
 
-const CommandDescriptor& serviceInfoCommand();
-const CommandDescriptor& createCommand();
-const CommandDescriptor& advanceCommand();
-const CommandDescriptor& rollbackCommand();
-const CommandDescriptor& pauseCommand();
-const CommandDescriptor& resumeCommand();
-const CommandDescriptor& listCommand();
-const CommandDescriptor& showCommand();
-const CommandDescriptor& deleteCommand();
-const CommandDescriptor& checkPhaseCommand();
-const CommandDescriptor& checkStatusCommand();
+const shell::CommandDescriptor& serviceInfoCommand();
+const shell::CommandDescriptor& createCommand();
+const shell::CommandDescriptor& advanceCommand();
+const shell::CommandDescriptor& rollbackCommand();
+const shell::CommandDescriptor& pauseCommand();
+const shell::CommandDescriptor& resumeCommand();
+const shell::CommandDescriptor& listCommand();
+const shell::CommandDescriptor& showCommand();
+const shell::CommandDescriptor& deleteCommand();
+const shell::CommandDescriptor& checkPhaseCommand();
+const shell::CommandDescriptor& checkStatusCommand();
 
 }  // namespace korvane::commands

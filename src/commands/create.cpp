@@ -20,12 +20,12 @@
 namespace korvane::commands {
 namespace {
 
-using Kind = OptionDescriptor::Kind;
+using Kind = shell::OptionDescriptor::Kind;
 
 // The three phase durations: "-<name>, -<s> TIME", the default named in the catalogue.
-OptionDescriptor phaseDuration(std::string_view name, std::string_view shorthand,
-                               std::string_view defaultValue, std::string usage,
-                               std::vector<std::string_view> help) {
+shell::OptionDescriptor phaseDuration(std::string_view name, std::string_view shorthand,
+                                      std::string_view defaultValue, std::string usage,
+                                      std::vector<std::string_view> help) {
   return {.name = name,
           .shorthand = shorthand,
           .defaultValue = defaultValue,
@@ -57,8 +57,8 @@ std::string algorithmUsage() {
 
 }  // namespace
 
-const CommandDescriptor& createCommand() {
-  static const CommandDescriptor command{
+const shell::CommandDescriptor& createCommand() {
+  static const shell::CommandDescriptor command{
       .word = "create",
       .body = &begin,
       .help =
@@ -121,7 +121,7 @@ const CommandDescriptor& createCommand() {
   return command;
 }
 
-MaybeError begin(MultiCmd& cmd) {
+MaybeError begin(shell::MultiCmd& cmd) {
   auto line = processOptions(cmd, createCommand());
   if (line.err) {
     return line.err;

@@ -11,8 +11,8 @@
 
 namespace korvane::commands {
 
-const CommandDescriptor& listCommand() {
-  static const CommandDescriptor command{
+const shell::CommandDescriptor& listCommand() {
+  static const shell::CommandDescriptor command{
       .word = "list",
       .body = &list,
       .help = "Shows all active deployments in a Nubivex space.",
@@ -20,13 +20,13 @@ const CommandDescriptor& listCommand() {
       .optionErrorEndsLine = false,
       .options = {{.name = "quiet",
                    .shorthand = "q",
-                   .kind = OptionDescriptor::Kind::Bool,
+                   .kind = shell::OptionDescriptor::Kind::Bool,
                    .defaultValue = "false",
                    .usage = std::string(kQuietUsage),
                    .help = {"Suppresses most output"}},
                   {.name = "all",
                    .shorthand = "a",
-                   .kind = OptionDescriptor::Kind::Bool,
+                   .kind = shell::OptionDescriptor::Kind::Bool,
                    .defaultValue = "true",
                    .usage = "Show all deployments, including the completed ones.",
                    .help = {"Shows all deployments, including the completed ones."}}},
@@ -34,8 +34,8 @@ const CommandDescriptor& listCommand() {
   return command;
 }
 
-const CommandDescriptor& showCommand() {
-  static const CommandDescriptor command{
+const shell::CommandDescriptor& showCommand() {
+  static const shell::CommandDescriptor command{
       .word = "show",
       .body = &show,
       .help = "Shows information for a specific deployment.",
@@ -50,7 +50,7 @@ const CommandDescriptor& showCommand() {
   return command;
 }
 
-MaybeError list(MultiCmd& cmd) {
+MaybeError list(shell::MultiCmd& cmd) {
   auto line = processOptions(cmd, listCommand());
   if (line.err) {
     return line.err;
@@ -82,7 +82,7 @@ MaybeError list(MultiCmd& cmd) {
   return std::nullopt;
 }
 
-MaybeError show(MultiCmd& cmd) {
+MaybeError show(shell::MultiCmd& cmd) {
   auto line = processOptions(cmd, showCommand());
   if (line.err) {
     return line.err;

@@ -12,6 +12,7 @@ inline constexpr std::string_view kWaitHelp = "Waits for up to TIME to be achiev
 inline constexpr std::string_view kForceShorthandUsage = "Force regardless of deployment state. (shorthand)";
 // How a duration may be written.
 inline constexpr std::string_view kTimeFashionHelp =
-    "Time can also be specified in this fashion: 30m for 30 minutes, 15h for 15 hours, 5.5h for 5 hours and 30 "
+    "Time can also be specified in this fashion: 30m for 30 minutes, 15h for 15 hours, 5.5h for 5 hours and "
+    "30 "
     "minutes, 100s for 100 seconds.";
 }  // namespace korvane::commands

@@ -16,7 +16,8 @@ namespace korvane::commands {
 namespace {
 
 // Pause and resume differ only in their descriptor, action line and path.
-MaybeError putAction(MultiCmd& cmd, const CommandDescriptor& command, std::string_view actionLineId) {
+MaybeError putAction(shell::MultiCmd& cmd, const shell::CommandDescriptor& command,
+                     std::string_view actionLineId) {
   auto line = processOptions(cmd, command);
   if (line.err) {
     return line.err;
@@ -36,8 +37,8 @@ MaybeError putAction(MultiCmd& cmd, const CommandDescriptor& command, std::strin
 
 }  // namespace
 
-const CommandDescriptor& pauseCommand() {
-  static const CommandDescriptor command{
+const shell::CommandDescriptor& pauseCommand() {
+  static const shell::CommandDescriptor command{
       .word = "pause",
       .body = &pause,
       .help = "Immediately stops scaling and mapping.",
@@ -47,8 +48,8 @@ const CommandDescriptor& pauseCommand() {
   return command;
 }
 
-const CommandDescriptor& resumeCommand() {
-  static const CommandDescriptor command{
+const shell::CommandDescriptor& resumeCommand() {
+  static const shell::CommandDescriptor command{
       .word = "resume",
       .body = &resume,
       .help = "Resumes a paused deployment.",
@@ -58,8 +59,8 @@ const CommandDescriptor& resumeCommand() {
   return command;
 }
 
-const CommandDescriptor& deleteCommand() {
-  static const CommandDescriptor command{
+const shell::CommandDescriptor& deleteCommand() {
+  static const shell::CommandDescriptor command{
       .word = "delete",
       .body = &delete_,
       .help = "Removes a completed or rolled-back deployment from the results of cf korvane-list.",
@@ -67,7 +68,7 @@ const CommandDescriptor& deleteCommand() {
       .positionalArgs = 1,
       .options = {{.name = "force",
                    .shorthand = "f",
-                   .kind = OptionDescriptor::Kind::Bool,
+                   .kind = shell::OptionDescriptor::Kind::Bool,
                    .defaultValue = "false",
                    .usage = "Allow deletion of deployments that have not yet finished.",
                    .shorthandUsage = kForceShorthandUsage,
@@ -76,15 +77,15 @@ const CommandDescriptor& deleteCommand() {
   return command;
 }
 
-MaybeError pause(MultiCmd& cmd) {
+MaybeError pause(shell::MultiCmd& cmd) {
   return putAction(cmd, pauseCommand(), "Pausing deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...");
 }
 
-MaybeError resume(MultiCmd& cmd) {
+MaybeError resume(shell::MultiCmd& cmd) {
   return putAction(cmd, resumeCommand(), "Resuming deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...");
 }
 
-MaybeError delete_(MultiCmd& cmd) {
+MaybeError delete_(shell::MultiCmd& cmd) {
   auto line = processOptions(cmd, deleteCommand());
   if (line.err) {
     return line.err;

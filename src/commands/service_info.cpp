@@ -10,8 +10,8 @@
 
 namespace korvane::commands {
 
-const CommandDescriptor& serviceInfoCommand() {
-  static const CommandDescriptor command{
+const shell::CommandDescriptor& serviceInfoCommand() {
+  static const shell::CommandDescriptor command{
       .word = "service-info",
       .body = &info,
       .help =
@@ -24,7 +24,7 @@ const CommandDescriptor& serviceInfoCommand() {
   return command;
 }
 
-MaybeError info(MultiCmd& cmd) {
+MaybeError info(shell::MultiCmd& cmd) {
   auto line = processOptions(cmd, serviceInfoCommand());
   if (line.err) {
     return line.err;

@@ -50,10 +50,10 @@ Duration plusTenSeconds(Duration wait) {
 }
 
 // Declares the command's own options, each long name immediately followed by its shorthand.
-void declare(FlagSet& flagSet, const OptionDescriptor& option) {
+void declare(FlagSet& flagSet, const shell::OptionDescriptor& option) {
   const std::string name(option.name);
   const std::string usage = option.makeUsage ? option.makeUsage() : option.usage;
-  if (option.kind == OptionDescriptor::Kind::Bool) {
+  if (option.kind == shell::OptionDescriptor::Kind::Bool) {
     flagSet.BoolVar(name, option.defaultValue == "true", usage);
   } else {
     flagSet.StringVar(name, std::string(option.defaultValue), usage);
@@ -64,12 +64,12 @@ void declare(FlagSet& flagSet, const OptionDescriptor& option) {
 
 }  // namespace
 
-Result<ParsedOptions> parseFlagset(MultiCmd& cmd, const CommandDescriptor& command) {
+Result<ParsedOptions> parseFlagset(shell::MultiCmd& cmd, const shell::CommandDescriptor& command) {
   TimeLimitGuard timeLimit(*cmd.timeoutChannel);
   ParsedOptions parsed;
   parsed.flags = FlagSet(std::string(command.word));
   FlagSet& flagSet = parsed.flags;
-  for (const OptionDescriptor& option : command.options) declare(flagSet, option);
+  for (const shell::OptionDescriptor& option : command.options) declare(flagSet, option);
   const int n = command.positionalArgs;
 
   auto configJson = config::GetCFConfigJson();
@@ -154,7 +154,8 @@ Result<ParsedOptions> parseFlagset(MultiCmd& cmd, const CommandDescriptor& comma
   if (!flagSet.GetBool("quiet")) {
     if (!localeWarning.empty()) output::writeStdout(localeWarning + "\n");
     render::RenderCommandIndicator(
-        *cmd.ui, i18n::T("Performing {{.Command}} command", {{"Command", buildFullCommand(command.word)}}),
+        *cmd.ui,
+        i18n::T("Performing {{.Command}} command", {{"Command", shell::buildFullCommand(command.word)}}),
         {cmd.orgName, parsed.spaceName, cmd.userName});
   }
 

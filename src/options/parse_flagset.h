@@ -32,6 +32,6 @@ struct ParsedOptions {
 // returns what it found, or an error whose text the command body returns. Ends the process itself
 // for print-defaults (0), missing option values (1) and an unusable service endpoint (1). Sends
 // exactly one time limit on the timeout channel.
-Result<ParsedOptions> parseFlagset(MultiCmd& cmd, const CommandDescriptor& command);
+Result<ParsedOptions> parseFlagset(shell::MultiCmd& cmd, const shell::CommandDescriptor& command);
 
 }  // namespace korvane::options

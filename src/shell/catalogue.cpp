@@ -8,7 +8,7 @@
 // KORVANE_VERSION_MAJOR, KORVANE_VERSION_MINOR and KORVANE_BUILD_NUMBER come from the build (the
 // project version in CMakeLists.txt).
 
-namespace korvane {
+namespace korvane::shell {
 namespace {
 
 // Continuation lines of the multi-line option descriptions line up under the first line.
@@ -74,4 +74,4 @@ host::PluginMetadata MultiCmd::GetMetadata() {
   return buildCatalogue(commandTable_());
 }
 
-}  // namespace korvane
+}  // namespace korvane::shell

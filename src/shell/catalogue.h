@@ -8,7 +8,7 @@
 #include "host/plugin.h"
 #include "shell/command_descriptor.h"
 
-namespace korvane {
+namespace korvane::shell {
 
 // The build field of the version: the build setting read as a decimal integer, 999998 when it is not
 // one.
@@ -17,4 +17,4 @@ std::int64_t buildNumberFromText(std::string_view text);
 
 host::PluginMetadata buildCatalogue(const CommandTable& commands);
 
-}  // namespace korvane
+}  // namespace korvane::shell

@@ -8,7 +8,7 @@
 
 #include "errors/error.h"
 
-namespace korvane {
+namespace korvane::shell {
 
 struct MultiCmd;
 
@@ -44,8 +44,8 @@ struct CommandDescriptor {
   CommandBody body = nullptr;
   std::string_view help{};   // the catalogue's help text
   std::string_view usage{};  // the catalogue's usage text, also shown by option errors
-  int positionalArgs = 0;  // exact number of positional arguments
-  bool needsSpace = true;  // option processing reads and requires the target space
+  int positionalArgs = 0;    // exact number of positional arguments
+  bool needsSpace = true;    // option processing reads and requires the target space
   // list returns an option processing error as it is; every other command adds a line break.
   bool optionErrorEndsLine = true;
   std::vector<OptionDescriptor> options{};
@@ -54,4 +54,4 @@ struct CommandDescriptor {
 // Every command, in the order the catalogue announces them.
 using CommandTable = std::vector<CommandDescriptor>;
 
-}  // namespace korvane
+}  // namespace korvane::shell

@@ -9,7 +9,7 @@
 #include "output/trace.h"
 #include "time/deadline.h"
 
-namespace korvane {
+namespace korvane::shell {
 namespace {
 
 constexpr std::string_view kUninstallMessage = "CLI-MESSAGE-UNINSTALL";
@@ -23,6 +23,7 @@ void commandWorker(CommandBody body, MultiCmd* cmd, std::string typeName, std::s
   if (MaybeError err = body(*cmd)) {
     cmd->ui->Say(err->text());
     if (!substitute) output::exitProcess(1);
+    // "CliConnectipon" is misspelt on purpose: scripts and the host's users know the trace line so.
     cmd->debug("Type of CliConnectipon = " + typeName + ", assuming in test mode\n");
   }
   cmd->completionChannel->send(
@@ -128,4 +129,4 @@ std::string buildFullCommand(std::string_view trimmedCommand) {
   return "korvane-" + std::string(trimmedCommand);
 }
 
-}  // namespace korvane
+}  // namespace korvane::shell

@@ -15,7 +15,7 @@
 #include "ui/color.h"
 #include "ui/ui.h"
 
-namespace korvane {
+namespace korvane::shell {
 
 struct MultiCmd : host::Plugin {
   // commandTable describes every command; the catalogue and every Run build it anew.
@@ -54,4 +54,4 @@ std::string getTrimmedCommand(std::string_view fullCommand);
 // "list" -> "korvane-list".
 std::string buildFullCommand(std::string_view trimmedCommand);
 
-}  // namespace korvane
+}  // namespace korvane::shell

@@ -49,7 +49,7 @@ class ChangeCommands : public ::testing::Test {
       for (auto name : {"LANG", "CF_TRACE", "CF_COLOR"}) ::unsetenv(name);
       options::initStartupValues();
       ui::setColorEnabledForTesting(false);
-      auto* cmd = new MultiCmd(&commands::commandTable);
+      auto* cmd = new shell::MultiCmd(&commands::commandTable);
       connection_.type = "host::RpcCliConnection";
       cmd->Run(connection_, args);
       return 0;

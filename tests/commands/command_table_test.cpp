@@ -17,7 +17,7 @@ const host::Command& find(const host::PluginMetadata& m, const std::string& name
 }
 
 TEST(CommandTable, CommandOrderAndSharedOptions) {
-  auto m = buildCatalogue(commands::commandTable());
+  auto m = shell::buildCatalogue(commands::commandTable());
   std::vector<std::string> names;
   for (auto& c : m.Commands) {
     names.push_back(c.Name);
@@ -36,7 +36,7 @@ TEST(CommandTable, CommandOrderAndSharedOptions) {
 }
 
 TEST(CommandTable, MultiLineTextsKeepTheirIndentation) {
-  auto m = buildCatalogue(commands::commandTable());
+  auto m = shell::buildCatalogue(commands::commandTable());
   EXPECT_EQ(find(m, "korvane-show").UsageDetails.Usage,
             "  cf korvane-show [<label|id>]\n\n" + std::string(6, ' ') +
                 "label|id : Specify deployment label or id to be shown.\n" + std::string(17, ' ') +

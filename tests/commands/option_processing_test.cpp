@@ -42,7 +42,7 @@ class OptionProcessing : public ::testing::Test {
       }
       options::initStartupValues();
       ui::setColorEnabledForTesting(false);
-      auto* cmd = new MultiCmd(&commands::commandTable);
+      auto* cmd = new shell::MultiCmd(&commands::commandTable);
       connection.type = "host::RpcCliConnection";
       cmd->Run(connection, args);
       return 0;

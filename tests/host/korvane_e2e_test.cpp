@@ -52,7 +52,7 @@ TEST(CfhostKorvane, MetadataIsTheFullCatalogue) {
   // The version is the one the build was configured with.
   EXPECT_EQ(got["Version"], (json{{"Major", KORVANE_VERSION_MAJOR},
                                   {"Minor", KORVANE_VERSION_MINOR},
-                                  {"Build", buildNumberFromText(KORVANE_BUILD_NUMBER)}}));
+                                  {"Build", shell::buildNumberFromText(KORVANE_BUILD_NUMBER)}}));
   got.erase("Version");
   ASSERT_EQ(got["Commands"].size(), expected["Commands"].size());
   for (size_t i = 0; i < expected["Commands"].size(); ++i) {

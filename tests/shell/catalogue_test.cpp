@@ -6,18 +6,18 @@
 namespace korvane {
 namespace {
 
-MaybeError noBody(MultiCmd&) {
+MaybeError noBody(shell::MultiCmd&) {
   return std::nullopt;
 }
 
 TEST(Catalogue, NameVersionAndOneEntryPerDescriptorInOrder) {
-  const CommandTable table = {{.word = "b", .body = &noBody}, {.word = "a", .body = &noBody}};
-  auto m = buildCatalogue(table);
+  const shell::CommandTable table = {{.word = "b", .body = &noBody}, {.word = "a", .body = &noBody}};
+  auto m = shell::buildCatalogue(table);
   EXPECT_EQ(m.Name, "korvane");
   // The version the build was configured with.
   EXPECT_EQ(m.Version.Major, KORVANE_VERSION_MAJOR);
   EXPECT_EQ(m.Version.Minor, KORVANE_VERSION_MINOR);
-  EXPECT_EQ(m.Version.Build, buildNumberFromText(KORVANE_BUILD_NUMBER));
+  EXPECT_EQ(m.Version.Build, shell::buildNumberFromText(KORVANE_BUILD_NUMBER));
   EXPECT_EQ(m.MinCliVersion.Major + m.MinCliVersion.Minor + m.MinCliVersion.Build, 0);
   ASSERT_EQ(m.Commands.size(), 2u);
   EXPECT_EQ(m.Commands[0].Name, "korvane-b");
@@ -25,20 +25,22 @@ TEST(Catalogue, NameVersionAndOneEntryPerDescriptorInOrder) {
 }
 
 TEST(Catalogue, OptionEntriesNameTheShorthandPlaceholderAndDefault) {
-  const CommandTable table = {{
+  const shell::CommandTable table = {{
       .word = "x",
       .help = "Does x.",
       .usage = "  cf korvane-x",
-      .options =
-          {{.name = "span",
-            .shorthand = "s",
-            .defaultValue = "42s",
-            .placeholder = "TIME",
-            .help = {"First line.", "Second line."},
-            .helpNamesDefault = true},
-           {.name = "flag", .shorthand = "f", .kind = OptionDescriptor::Kind::Bool, .help = {"One line."}}},
+      .options = {{.name = "span",
+                   .shorthand = "s",
+                   .defaultValue = "42s",
+                   .placeholder = "TIME",
+                   .help = {"First line.", "Second line."},
+                   .helpNamesDefault = true},
+                  {.name = "flag",
+                   .shorthand = "f",
+                   .kind = shell::OptionDescriptor::Kind::Bool,
+                   .help = {"One line."}}},
   }};
-  const host::Command c = buildCatalogue(table).Commands.at(0);
+  const host::Command c = shell::buildCatalogue(table).Commands.at(0);
   EXPECT_EQ(c.Alias, "");
   EXPECT_EQ(c.HelpText, "Does x.");
   EXPECT_EQ(c.UsageDetails.Usage, "  cf korvane-x");
@@ -59,11 +61,11 @@ TEST(Catalogue, OptionEntriesNameTheShorthandPlaceholderAndDefault) {
 }
 
 TEST(Catalogue, BuildNumberThatIsNotADecimalInteger) {
-  EXPECT_EQ(buildNumberFromText("105"), 105);
-  EXPECT_EQ(buildNumberFromText("+7"), 7);
-  EXPECT_EQ(buildNumberFromText("-3"), -3);
+  EXPECT_EQ(shell::buildNumberFromText("105"), 105);
+  EXPECT_EQ(shell::buildNumberFromText("+7"), 7);
+  EXPECT_EQ(shell::buildNumberFromText("-3"), -3);
   for (auto bad : {"", "dev", "1.2", "12a", "+", "+-1", " 1", "99999999999999999999"}) {
-    EXPECT_EQ(buildNumberFromText(bad), 999998) << bad;
+    EXPECT_EQ(shell::buildNumberFromText(bad), 999998) << bad;
   }
 }
 
