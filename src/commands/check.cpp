@@ -144,7 +144,7 @@ MaybeError checkPhase(shell::MultiCmd& cmd, FetchDeployment fetch, WaitClock& cl
   auto line = processOptions(cmd, checkPhaseCommand());
   if (line.err) return line.err;
   const std::string labelOrId = line.value.args[0];
-  const options::FlagSet& flagSet = line.value.flags;
+  const option_parser::FlagSet& flagSet = line.value.flags;
   const service::Exchange& exchange = line.value.exchange;
 
   const auto phase = model::ParsePhase(flagSet.GetString("phase"));
@@ -226,7 +226,7 @@ MaybeError checkStatus(shell::MultiCmd& cmd, FetchDeployment fetch, WaitClock& c
   auto line = processOptions(cmd, checkStatusCommand());
   if (line.err) return line.err;
   const std::string labelOrId = line.value.args[0];
-  const options::FlagSet& flagSet = line.value.flags;
+  const option_parser::FlagSet& flagSet = line.value.flags;
   const service::Exchange& exchange = line.value.exchange;
 
   const std::string statusText = flagSet.GetString("status");

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "errors/error.h"
-#include "options/flag_set.h"
+#include "option_parser/flag_set.h"
 #include "service/exchange.h"
 #include "shell/command_descriptor.h"
 #include "shell/multi_cmd.h"
@@ -15,7 +15,7 @@
 namespace korvane::commands {
 
 struct CommandLine {
-  options::FlagSet flags;         // the command's options, as given
+  option_parser::FlagSet flags;   // the command's options, as given
   std::vector<std::string> args;  // the positional arguments, as typed
   service::Exchange exchange;     // for every request of the command
 };

@@ -128,7 +128,7 @@ MaybeError begin(shell::MultiCmd& cmd) {
   }
   const std::string& groupA = line.value.args[0];
   const std::string& groupB = line.value.args[1];
-  const options::FlagSet& flags = line.value.flags;
+  const option_parser::FlagSet& flags = line.value.flags;
   const service::Exchange& exchange = line.value.exchange;
   const CreateOptions values{flags.GetString("rampup"),      flags.GetString("test"),
                              flags.GetString("rampdown"),    flags.GetString("label"),

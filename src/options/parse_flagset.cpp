@@ -5,7 +5,7 @@
 #include "config/config.h"
 #include "config/endpoint.h"
 #include "i18n/i18n.h"
-#include "options/check_arguments.h"
+#include "option_parser/check_arguments.h"
 #include "options/startup_values.h"
 #include "output/exit.h"
 #include "output/streams.h"
@@ -50,7 +50,7 @@ Duration plusTenSeconds(Duration wait) {
 }
 
 // Declares the command's own options, each long name immediately followed by its shorthand.
-void declare(FlagSet& flagSet, const shell::OptionDescriptor& option) {
+void declare(option_parser::FlagSet& flagSet, const shell::OptionDescriptor& option) {
   const std::string name(option.name);
   const std::string usage = option.makeUsage ? option.makeUsage() : option.usage;
   if (option.kind == shell::OptionDescriptor::Kind::Bool) {
@@ -67,8 +67,8 @@ void declare(FlagSet& flagSet, const shell::OptionDescriptor& option) {
 Result<ParsedOptions> parseFlagset(shell::MultiCmd& cmd, const shell::CommandDescriptor& command) {
   TimeLimitGuard timeLimit(*cmd.timeoutChannel);
   ParsedOptions parsed;
-  parsed.flags = FlagSet(std::string(command.word));
-  FlagSet& flagSet = parsed.flags;
+  parsed.flags = option_parser::FlagSet(std::string(command.word));
+  option_parser::FlagSet& flagSet = parsed.flags;
   for (const shell::OptionDescriptor& option : command.options) declare(flagSet, option);
   const int n = command.positionalArgs;
 
@@ -125,7 +125,7 @@ Result<ParsedOptions> parseFlagset(shell::MultiCmd& cmd, const shell::CommandDes
     output::writeStdout(flagSet.DefaultsListing());
     output::exitProcess(0);
   }
-  checkArguments(flagSet);
+  option_parser::checkArguments(flagSet);
 
   if (command.needsSpace) {
     parsed.spaceGuid = configJson.value.SpaceFields.Guid;
@@ -136,7 +136,7 @@ Result<ParsedOptions> parseFlagset(shell::MultiCmd& cmd, const shell::CommandDes
   }
 
   Duration limit = flagSet.GetDuration("timeout");
-  const Flag* wait = flagSet.Lookup("wait");
+  const option_parser::Flag* wait = flagSet.Lookup("wait");
   if (wait && !wait->valueText().empty()) {
     auto waitDuration = time::parseDuration(wait->valueText());
     if (waitDuration.err) {

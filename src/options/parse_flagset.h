@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "errors/error.h"
-#include "options/flag_set.h"
+#include "option_parser/flag_set.h"
 #include "shell/command_descriptor.h"
 #include "shell/multi_cmd.h"
 #include "time/duration.h"
@@ -19,7 +19,7 @@ inline constexpr Duration kDefaultTimeout = std::chrono::seconds(55);
 
 // What option processing found for a command.
 struct ParsedOptions {
-  FlagSet flags;                        // the command's own options and the shared ones, as given
+  option_parser::FlagSet flags;         // the command's own options and the shared ones, as given
   std::vector<std::string> positional;  // the positional arguments, as typed
   std::string serviceEndpoint;          // the service-endpoint option's value
   std::string spaceGuid;                // the target space; empty when the command needs none

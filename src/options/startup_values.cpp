@@ -7,7 +7,7 @@
 #include "i18n/i18n.h"
 #include "model/phase.h"
 #include "model/status.h"
-#include "options/debug_default.h"
+#include "option_parser/debug_default.h"
 #include "output/trace.h"
 #include "text/join.h"
 
@@ -23,7 +23,7 @@ std::string english(std::string_view id, const i18n::TemplateData& data) {
 }  // namespace
 
 void initStartupValues() {
-  verboseDefault = GetDefaultDebugValue("CF_TRACE");
+  verboseDefault = option_parser::GetDefaultDebugValue("CF_TRACE");
 }
 
 bool getDebugFlagDefault() {

@@ -11,7 +11,7 @@
 #include "errors/error.h"
 #include "time/duration.h"
 
-namespace korvane::options {
+namespace korvane::option_parser {
 
 enum class FlagKind { Bool, Text, Duration };
 
@@ -76,4 +76,4 @@ class FlagSet {
   std::shared_ptr<Impl> impl_;
 };
 
-}  // namespace korvane::options
+}  // namespace korvane::option_parser
