@@ -28,7 +28,7 @@ ctest --preset tsan -L threads
 # The unit tests have run under the sanitizers; the optimised build builds and runs what tests whole
 # programs, which keeps the whole run within its time on a 2-core machine.
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs" --target tests/e2e/all service_info_e2e_test
+cmake --build --preset release -j "$jobs" --target tests/e2e/all
 bash scripts/package.sh
 export KORVANE_DIST=$PWD/dist
 ctest --preset release -L 'e2e|emulated'
