@@ -8,8 +8,9 @@
 namespace korvane::service {
 
 void RenderMessageWithTime(std::string_view commandMessage) {
-  output::trace::write(i18n::myT("{{.CommandMessage}}: [{{.Time}}]", {{"CommandMessage", ui::HeaderColor(commandMessage)},
-                                                                     {"Time", time::rfc3339LocalNow()}}));
+  output::trace::write(
+      i18n::myT("{{.CommandMessage}}: [{{.Time}}]",
+                {{"CommandMessage", ui::HeaderColor(commandMessage)}, {"Time", time::rfc3339LocalNow()}}));
 }
 
 }  // namespace korvane::service

@@ -10,7 +10,12 @@ TEST(DecimalInteger, OneOptionalSignThenDigitsWithinSixtyFourBits) {
   const struct {
     const char* text;
     std::int64_t value;
-  } good[] = {{"105", 105}, {"+7", 7}, {"-3", -3}, {"007", 7}, {"0", 0}, {"-9223372036854775808", INT64_MIN},
+  } good[] = {{"105", 105},
+              {"+7", 7},
+              {"-3", -3},
+              {"007", 7},
+              {"0", 0},
+              {"-9223372036854775808", INT64_MIN},
               {"9223372036854775807", INT64_MAX}};
   for (const auto& c : good) {
     EXPECT_EQ(parseDecimalInteger(c.text), c.value) << c.text;

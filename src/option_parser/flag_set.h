@@ -11,7 +11,7 @@
 #include "errors/error.h"
 #include "time/duration.h"
 
-namespace korvane::options {
+namespace korvane::option_parser {
 
 enum class FlagKind { Bool, Text, Duration };
 
@@ -29,6 +29,8 @@ struct Flag {
 class FlagSet {
  public:
   explicit FlagSet(std::string name);
+  // A set without a name and without options.
+  FlagSet() : FlagSet(std::string()) {}
 
   // Defining a name twice, or a shorthand for an undefined name, is a mistake in the command's code:
   // it writes the reason to standard error and ends the process with status 1.
@@ -74,4 +76,4 @@ class FlagSet {
   std::shared_ptr<Impl> impl_;
 };
 
-}  // namespace korvane::options
+}  // namespace korvane::option_parser

@@ -1,4 +1,4 @@
-#include "options/flag_set.h"
+#include "option_parser/flag_set.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "output/streams.h"
 #include "support/child_process.h"
 
-namespace korvane::options {
+namespace korvane::option_parser {
 namespace {
 
 using namespace std::chrono_literals;
@@ -179,4 +179,4 @@ TEST(FlagSet, RedefiningAnOptionEndsTheProcess) {
 }
 
 }  // namespace
-}  // namespace korvane::options
+}  // namespace korvane::option_parser

@@ -1,10 +1,10 @@
-#include "options/debug_default.h"
+#include "option_parser/debug_default.h"
 
 #include <gtest/gtest.h>
 
 #include "support/child_process.h"
 
-namespace korvane::options {
+namespace korvane::option_parser {
 namespace {
 
 TEST(GetDefaultDebugValue, ReadsTheVariableAsABoolean) {
@@ -24,4 +24,4 @@ TEST(GetDefaultDebugValue, ReadsTheVariableAsABoolean) {
 }
 
 }  // namespace
-}  // namespace korvane::options
+}  // namespace korvane::option_parser

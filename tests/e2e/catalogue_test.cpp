@@ -44,7 +44,7 @@ TEST(CfhostKorvane, MetadataIsTheFullCatalogue) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   json got = json::parse(r.out);
-  json expected = json::parse(testing::readFile(KORVANE_SOURCE_DIR "/tests/host/korvane_catalogue.json"));
+  json expected = json::parse(testing::readFile(KORVANE_SOURCE_DIR "/tests/e2e/korvane_catalogue.json"));
   // The library version is ours to choose, as long as the host accepts it (major 0 or 1).
   EXPECT_LE(got["LibraryVersion"]["Major"].get<int>(), 1);
   got.erase("LibraryVersion");
@@ -52,7 +52,7 @@ TEST(CfhostKorvane, MetadataIsTheFullCatalogue) {
   // The version is the one the build was configured with.
   EXPECT_EQ(got["Version"], (json{{"Major", KORVANE_VERSION_MAJOR},
                                   {"Minor", KORVANE_VERSION_MINOR},
-                                  {"Build", buildNumberFromText(KORVANE_BUILD_NUMBER)}}));
+                                  {"Build", shell::buildNumberFromText(KORVANE_BUILD_NUMBER)}}));
   got.erase("Version");
   ASSERT_EQ(got["Commands"].size(), expected["Commands"].size());
   for (size_t i = 0; i < expected["Commands"].size(); ++i) {

@@ -1,4 +1,4 @@
-#include "options/check_arguments.h"
+#include "option_parser/check_arguments.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include "output/exit.h"
 #include "output/streams.h"
 
-namespace korvane::options {
+namespace korvane::option_parser {
 namespace {
 
 // Options whose value may be empty; "-1" given to them is a value like any other.
@@ -31,4 +31,4 @@ void checkArguments(const FlagSet& flagSet) {
   if (missing) output::exitProcess(1);
 }
 
-}  // namespace korvane::options
+}  // namespace korvane::option_parser

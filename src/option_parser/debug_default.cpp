@@ -1,11 +1,11 @@
-#include "options/debug_default.h"
+#include "option_parser/debug_default.h"
 
 #include <cstdlib>
 #include <string>
 
 #include "text/bool_text.h"
 
-namespace korvane::options {
+namespace korvane::option_parser {
 
 bool GetDefaultDebugValue(std::string_view envVarName) {
   const char* value = std::getenv(std::string(envVarName).c_str());
@@ -14,4 +14,4 @@ bool GetDefaultDebugValue(std::string_view envVarName) {
   return text::parseBoolText(value).value_or(false);
 }
 
-}  // namespace korvane::options
+}  // namespace korvane::option_parser

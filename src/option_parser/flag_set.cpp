@@ -1,5 +1,5 @@
 // The option parser: the syntax and messages users of the host CLI know from its own commands.
-#include "options/flag_set.h"
+#include "option_parser/flag_set.h"
 
 #include <map>
 #include <optional>
@@ -9,7 +9,7 @@
 #include "text/bool_text.h"
 #include "text/quote.h"
 
-namespace korvane::options {
+namespace korvane::option_parser {
 
 struct Flag::Value {
   explicit Value(FlagKind k) : kind(k) {}
@@ -212,4 +212,4 @@ std::string FlagSet::UsageListing() const {
          DefaultsListing();
 }
 
-}  // namespace korvane::options
+}  // namespace korvane::option_parser

@@ -1,8 +1,8 @@
 #pragma once
 // The check that every option a command needs has a value.
-#include "options/flag_set.h"
+#include "option_parser/flag_set.h"
 
-namespace korvane::options {
+namespace korvane::option_parser {
 
 // Visits every option in order of name (long names and shorthands alike). For each whose value text
 // is empty or "-1" and that is not one of description, d, label, l, wait, w, status, s, writes the
@@ -10,4 +10,4 @@ namespace korvane::options {
 // line, ends the process with status 1; otherwise returns.
 void checkArguments(const FlagSet& flagSet);
 
-}  // namespace korvane::options
+}  // namespace korvane::option_parser

@@ -1,4 +1,4 @@
-#include "options/check_arguments.h"
+#include "option_parser/check_arguments.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "support/child_process.h"
 
-namespace korvane::options {
+namespace korvane::option_parser {
 namespace {
 
 using namespace std::chrono_literals;
@@ -90,4 +90,4 @@ TEST(CheckArguments, StatusAndWaitMayBeEmpty) {
 }
 
 }  // namespace
-}  // namespace korvane::options
+}  // namespace korvane::option_parser
