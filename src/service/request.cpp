@@ -138,9 +138,9 @@ Result<HttpResponse> exchange(const Exchange& settings, Action action, std::stri
   }
   // From here on every text that comes from the service (an error record's message, a page, header
   // values, even the client's texts, which can quote an address the service redirected to) is put
-  // into the error with its controls made visible, once for every caller.
+  // into the error with its controls made visible and its lines kept, once for every caller.
   if (sent.transportError) {
-    return {HttpResponse{}, Error(text::visibleText(*sent.transportError))};
+    return {HttpResponse{}, Error(text::visibleLines(*sent.transportError))};
   }
 
   RenderMessageWithTime("RESPONSE");
@@ -149,7 +149,7 @@ Result<HttpResponse> exchange(const Exchange& settings, Action action, std::stri
   }
   if (sent.readError) {
     return {HttpResponse{}, Error(i18n::T("Error reading response body: {{.Err}}",
-                                          {{"Err", text::visibleText(*sent.readError)}}))};
+                                          {{"Err", text::visibleLines(*sent.readError)}}))};
   }
 
   const HttpResponse& got = sent.response;
@@ -166,10 +166,10 @@ Result<HttpResponse> exchange(const Exchange& settings, Action action, std::stri
                        "{{.Headers}})",
                        {{"EndPoint", settings.serviceEndpoint},
                         {"StatusCode", got.StatusCode},
-                        {"Body", text::visibleText(cutText(sent.body, kShownBodyBytes, sent.bodyLeftOut))},
-                        {"Headers", text::visibleText(renderMeaningfulHeaders(got.Header))}}))};
+                        {"Body", text::visibleLines(cutText(sent.body, kShownBodyBytes, sent.bodyLeftOut))},
+                        {"Headers", text::visibleLines(renderMeaningfulHeaders(got.Header))}}))};
     }
-    std::string text = text::visibleText(errorRecord.Message);
+    std::string text = text::visibleLines(errorRecord.Message);
     if (got.StatusCode == 401) {
       text += "\n";
       text += kLoginHint;
@@ -189,7 +189,7 @@ Result<HttpResponse> exchange(const Exchange& settings, Action action, std::stri
   }
   if (bad) {
     // "umarshalling" is misspelt on purpose: scripts match the line as users of the service know it.
-    const std::string text = "Error umarshalling response body: " + text::visibleText(bad->text());
+    const std::string text = "Error umarshalling response body: " + text::visibleLines(bad->text());
     output::failProcess(text + "\n");
     return {got, Error(text)};  // only while a waiting worker holds its output
   }

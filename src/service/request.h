@@ -68,8 +68,8 @@ inline std::optional<std::string> newRequestBody(std::nullptr_t) {
 //   endpoint ..." text when the body is not an error record.
 // - Transport failure: no response (StatusCode 0) and the client's error text.
 // Text from the service in an error (message, body, header values, the client's text) has its
-// controls shown as visible escapes (visibleText); the answer's dump in the trace likewise when the
-// trace goes to standard output.
+// controls shown as visible escapes, its line breaks and tabs kept (visibleLines); the answer's dump
+// in the trace likewise when the trace goes to standard output.
 // A URL that cannot be sent ends the process: "Error creating request: <error>", exit status 1.
 // A success answer longer than answerLimit fails with "Error reading response body: response body
 // larger than N bytes"; an error text shows at most kShownBodyBytes of a body that is no error

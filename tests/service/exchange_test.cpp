@@ -422,10 +422,13 @@ TEST_F(Exchange, ServiceTextInAnErrorIsShownWithVisibleEscapesOurOwnIsNot) {
     std::string error;
   } cases[] = {
       {"/v1/e500", {500, R"({"message":"nope \u001b]0;pwned\u0007\u001b[2J \u009b31m"})"}, kShown},
-      // The hint and its line break are ours.
+      // The hint and its line break are ours; the message's own lines are kept.
       {"/v1/e401",
        {401, R"({"message":"expired\r\n\u0085"})"},
-       "expired\\x0d\\x0a\\u0085\nMay need to perform 'cf login'"},
+       "expired\r\n\\u0085\nMay need to perform 'cf login'"},
+      {"/v1/e409",
+       {409, R"({"message":"line one\nline\ttwo\rhidden\u001b[1m"})"},
+       "line one\nline\ttwo\\x0dhidden\\x1b[1m"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -435,7 +438,7 @@ TEST_F(Exchange, ServiceTextInAnErrorIsShownWithVisibleEscapesOurOwnIsNot) {
     EXPECT_EQ(got.err->text(), c.error);
   }
 
-  // A page's line breaks are the service's too: no line of its own can pass for one of ours.
+  // A page keeps its lines, as people read it, and shows its controls escaped.
   server_.answer("/v1/page", {502,
                               "<html>\n<title>" + kHostile + "</title>\n</html>",
                               "text/html",
@@ -446,8 +449,8 @@ TEST_F(Exchange, ServiceTextInAnErrorIsShownWithVisibleEscapesOurOwnIsNot) {
   ASSERT_TRUE(page.err);
   const std::string& text = page.err->text();
   const std::string start = "Unexpected response using service endpoint (" + server_.endpoint() +
-                            "), error code = 502, message = <html>\\x0a<title>" + kShown +
-                            "</title>\\x0a</html> (headers = ";
+                            "), error code = 502, message = <html>\n<title>" + kShown +
+                            "</title>\n</html> (headers = ";
   EXPECT_EQ(text.rfind(start, 0), 0u) << text;
   EXPECT_NE(text.find("X-Upstream: gw \\u009b1m", start.size()), std::string::npos) << text;
   EXPECT_EQ(text.back(), ')');
