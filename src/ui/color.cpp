@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ui/terminal.h"
+#include "ui/color.h"
 
 namespace korvane::ui {
 namespace {

@@ -1,0 +1,24 @@
+#include "time/local_time.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace korvane::time {
+
+std::string rfc3339LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
+  std::string text = stamp;
+  long offset = local.tm_gmtoff;
+  if (offset == 0) return text + "Z";
+  char zone[40];
+  const char sign = offset < 0 ? '-' : '+';
+  if (offset < 0) offset = -offset;
+  std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", sign, offset / 3600, (offset % 3600) / 60);
+  return text + zone;
+}
+
+}  // namespace korvane::time
