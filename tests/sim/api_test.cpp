@@ -263,6 +263,27 @@ TEST(SimState, SurvivesARestart) {
   EXPECT_EQ(readStateFile(path)->deployments.size(), 3u);
 }
 
+TEST(SimState, ArmedFailuresSurviveARestart) {
+  korvane::testing::TempDir dir;
+  const std::string path = dir.file("state.json");
+  ManualClock clock(T0);
+  {
+    Store store(clock, Environment{}, path, IdSource(1));
+    Api api(store, ApiOptions{});
+    ASSERT_EQ(
+        api.handle("POST", "/control/fail", "t", R"({"deployment":"nightly","phase":1,"space":"sp"})").status,
+        200);
+  }
+  auto saved = readStateFile(path);
+  ASSERT_TRUE(saved);
+  Store store(clock, Environment{}, path, IdSource(2));
+  store.restore(std::move(*saved));
+  Api api(store, ApiOptions{});
+  const Reply created = api.handle("POST", "/v1/sp/update/", "t", createBody("nightly", true));
+  ASSERT_EQ(created.status, 201);
+  EXPECT_EQ(json::parse(created.body)["status"], "FAILED");
+}
+
 TEST(SimState, SeededHistoryIsTheSameEveryTime) {
   auto seededList = [] {
     ManualClock clock(T0);
@@ -432,6 +453,69 @@ TEST_F(SimApi, ControlsFailADeploymentInAPhase) {
   }
   EXPECT_EQ(call("GET", "/control/fail").status, 405);
   EXPECT_EQ(call("POST", "/control/jump").status, 404);
+}
+
+TEST(SimControls, WhatIsSetIsShownAndCanBeUndone) {
+  ScaledClock clock(T0, 60.0, T0);
+  Store store(clock, Environment{}, "", IdSource(9));
+  Api api(store, ApiOptions{}, &clock);
+  auto call = [&](const std::string& method, const std::string& target, const std::string& body = "") {
+    const Reply r = api.handle(method, target, "t", body);
+    EXPECT_LT(r.status, 300) << method << " " << target << ": " << r.body;
+    return json::parse(r.body);
+  };
+  auto ids = [](const json& faults) {
+    std::vector<int> out;
+    for (const auto& f : faults) out.push_back(f["id"]);
+    return out;
+  };
+  // Several faults at once, echoed as set; one more added; one cancelled.
+  json set = call("PUT", "/control/fault",
+                  R"({"faults":[{"fault":"status=503","message":"down","path":"^PUT ","count":2},)"
+                  R"({"fault":"delay=5","skip":1}]})");
+  ASSERT_EQ(set["faults"].size(), 2u);
+  EXPECT_EQ(set["faults"][0], json::parse(R"({"id":1,"fault":"status=503","message":"down","path":"^PUT ",)"
+                                          R"("skip":0,"count":2,"matched":0,"injected":0})"));
+  EXPECT_EQ(set["faults"][1]["skip"], 1);
+  EXPECT_EQ(set["faults"][1]["count"], -1);
+  EXPECT_EQ(ids(call("POST", "/control/fault", R"({"fault":"html404"})")["faults"]),
+            (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(ids(call("DELETE", "/control/fault/2")["faults"]), (std::vector<int>{1, 3}));
+  EXPECT_EQ(api.handle("DELETE", "/control/fault/2", "t", "").status, 404);
+
+  // Failures armed for a deployment to come and for one that runs.
+  call("POST", "/control/fail", R"({"deployment":"nightly","phase":"test"})");
+  ASSERT_EQ(api.handle("POST", "/v1/sp/update/", "t", createBody("web", true)).status, 201);
+  call("POST", "/control/fail", R"({"deployment":"web","phase":"rampdown","message":"disk full"})");
+  clock.hold();
+  const json shown = call("GET", "/control/");
+  EXPECT_EQ(shown["clock"]["held"], true);
+  EXPECT_EQ(shown["clock"]["speed"], 60.0);
+  EXPECT_EQ(ids(shown["faults"]), (std::vector<int>{1, 3}));
+  ASSERT_EQ(shown["armed"].size(), 2u);
+  EXPECT_EQ(shown["armed"][0],
+            json::parse(R"({"deployment":null,"label":"nightly","space":null,"phase":"Test",)"
+                        R"("message":""})"));
+  EXPECT_EQ(shown["armed"][1]["label"], "web");
+  EXPECT_EQ(shown["armed"][1]["space"], "sp");
+  EXPECT_EQ(shown["armed"][1]["phase"], "Rampdown");
+  EXPECT_EQ(shown["armed"][1]["message"], "disk full");
+
+  // Cancelled, neither strikes.
+  EXPECT_EQ(call("DELETE", "/control/fail/nightly")["cancelled"].size(), 1u);
+  EXPECT_EQ(call("DELETE", "/control/fail/web")["cancelled"][0]["deployment"],
+            shown["armed"][1]["deployment"]);
+  EXPECT_EQ(api.handle("DELETE", "/control/fail/web", "t", "").status, 404);
+  ASSERT_EQ(api.handle("POST", "/v1/sp/update/", "t", createBody("nightly", true, "db-v2", "db-v1")).status,
+            201);
+  clock.advance(seconds(1250));  // both in Rampdown by now
+  for (const char* label : {"web", "nightly"}) {
+    const json d = call("GET", std::string("/v1/sp/update/") + label + "/");
+    EXPECT_EQ(d["current_phase"], 3) << label;
+    EXPECT_EQ(d["status"], "IN_PROGRESS") << label;
+  }
+  EXPECT_EQ(call("GET", "/control/")["armed"], json::array());
+  EXPECT_EQ(call("DELETE", "/control/fault")["faults"], json::array());
 }
 
 TEST_F(SimApi, ControlsNeedTheTokenThePageDoesNot) {

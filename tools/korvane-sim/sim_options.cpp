@@ -155,7 +155,7 @@ std::string finish(Parsed& p) {
     p.fault->skip = p.faultSkip;
     p.fault->count = p.faultCount;
     try {
-      FaultPlan check(p.fault);
+      FaultPlan check(p.fault);  // throws for a bad pattern
     } catch (const std::regex_error&) {
       return "bad regular expression for --fault-path: " + p.faultPath;
     }

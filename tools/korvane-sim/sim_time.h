@@ -31,6 +31,8 @@ class ScaledClock final : public ServiceClock {
   ServiceTime now() override;
   Nanos wallShift() override;
   bool held() override;
+  // How many times as fast as the wall clock service time runs while not held.
+  double speed() const { return speed_; }
   void hold();
   void release();
   // Moves service time forward by `d` (held or not).

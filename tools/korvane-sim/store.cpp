@@ -76,6 +76,15 @@ std::optional<SavedState> readStateFile(const std::string& path) {
     if (auto it = j.find("held"); it != j.end()) s.held = it->get<bool>();
     s.nextSequence = j.at("next_sequence").get<long long>();
     for (const auto& d : j.at("deployments")) s.deployments.push_back(fromState(d));
+    if (auto armed = j.find("armed"); armed != j.end()) {  // failures armed came with a later format
+      for (const auto& a : *armed) {
+        const int phase = a.at("phase").get<int>();
+        if (phase < 0 || phase >= static_cast<int>(Phase::Final))
+          throw std::runtime_error("armed phase out of range");
+        s.armed.push_back(ArmedFailure{a.at("label").get<std::string>(), a.at("space").get<std::string>(),
+                                       phase, a.at("reason").get<std::string>()});
+      }
+    }
     return s;
   } catch (const std::exception& e) {
     throw std::runtime_error("state file " + path + " is damaged: " + e.what());
@@ -96,6 +105,8 @@ void Store::restore(SavedState state) {
     byId_[d.id] = seq;
     entries_[seq] = Entry{std::move(d), {}, {}};
   }
+  armed_.clear();
+  for (ArmedFailure& a : state.armed) armed_[a.label] = std::move(a);
 }
 
 void Store::adopt(Deployment d) {
@@ -139,12 +150,16 @@ void Store::save(ServiceTime now) {
   if (statePath_.empty() || !dirty_) return;
   nlohmann::json list = nlohmann::json::array();
   for (const auto& [seq, e] : entries_) list.push_back(toState(e.deployment));
+  nlohmann::json armed = nlohmann::json::array();
+  for (const auto& [label, a] : armed_)
+    armed.push_back({{"label", label}, {"space", a.space}, {"phase", a.phase}, {"reason", a.reason}});
   const nlohmann::json j{{"format", 1},
                          {"service_time_ns", toEpochNanos(now)},
                          {"wall_time_ns", toEpochNanos(std::chrono::system_clock::now())},
                          {"held", clock_.held()},
                          {"next_sequence", nextSequence_},
-                         {"deployments", std::move(list)}};
+                         {"deployments", std::move(list)},
+                         {"armed", std::move(armed)}};
   const std::string tmp = statePath_ + ".tmp";
   try {
     writeNewFile(tmp, j.dump());
@@ -329,7 +344,9 @@ Outcome Store::failInPhase(const std::string& space, const std::string& key, int
     if (key.empty() || phase < 0 || phase >= static_cast<int>(Phase::Final))
       return Refusal{400, "IllegalArgumentException",
                      "Name a deployment and a phase from 0 (Initial) to 3 (Rampdown)"};
-    armed_[key] = ArmedFailure{space, phase, reason};
+    armed_[key] = ArmedFailure{key, space, phase, reason};
+    dirty_ = true;
+    save(now);
     answer["armed"] = true;
     return answer.dump();
   }
@@ -341,6 +358,46 @@ Outcome Store::failInPhase(const std::string& space, const std::string& key, int
   answer["status"] = statusText(found->deployment.status);
   answer["armed"] = false;
   return answer.dump();
+}
+
+std::vector<PendingFailure> Store::pendingFailures() {
+  std::lock_guard lock(mutex_);
+  const ServiceTime now = clock_.now();
+  std::vector<PendingFailure> out;
+  for (const auto& [label, a] : armed_) out.push_back(PendingFailure{"", label, a.space, a.phase, a.reason});
+  for (auto& [seq, e] : entries_) {
+    advanceEntry(e, now);
+    const Deployment& d = e.deployment;
+    if (d.failAtPhase) out.push_back(PendingFailure{d.id, d.label, d.spaceId, *d.failAtPhase, d.failReason});
+  }
+  save(now);
+  return out;
+}
+
+std::vector<PendingFailure> Store::cancelFailures(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  const ServiceTime now = clock_.now();
+  std::vector<PendingFailure> out;
+  for (auto it = armed_.begin(); it != armed_.end();) {
+    if (!key.empty() && it->first != key) {
+      ++it;
+      continue;
+    }
+    out.push_back(PendingFailure{"", it->first, it->second.space, it->second.phase, it->second.reason});
+    it = armed_.erase(it);
+    dirty_ = true;
+  }
+  for (auto& [seq, e] : entries_) {
+    advanceEntry(e, now);  // one that has struck by now is not cancelled
+    Deployment& d = e.deployment;
+    if (!d.failAtPhase || (!key.empty() && d.id != key && d.label != key)) continue;
+    out.push_back(PendingFailure{d.id, d.label, d.spaceId, *d.failAtPhase, d.failReason});
+    d.failAtPhase.reset();
+    d.failReason.clear();
+    changed(e);
+  }
+  save(now);
+  return out;
 }
 
 std::string Store::pageState() {

@@ -19,6 +19,24 @@ namespace korvane::sim {
 // A JSON answer, or the reason the request is refused.
 using Outcome = std::variant<std::string, Refusal>;
 
+// A rehearsed failure waiting for a deployment of that label to be created.
+struct ArmedFailure {
+  std::string label;
+  std::string space;  // empty: any space
+  int phase = 0;
+  std::string reason;  // the status message; empty: one naming the phase
+};
+
+// A rehearsed failure that has not struck yet: waiting for its deployment to be created, or for a
+// live deployment to reach the phase.
+struct PendingFailure {
+  std::string deploymentId;  // empty: the deployment is yet to be created
+  std::string label;
+  std::string space;  // empty: any space
+  int phase = 0;
+  std::string reason;
+};
+
 // What a state file holds.
 struct SavedState {
   ServiceTime serviceTime{};            // service time when it was written
@@ -26,6 +44,7 @@ struct SavedState {
   bool held = false;                    // the clock was held
   long long nextSequence = 1;
   std::vector<Deployment> deployments;
+  std::vector<ArmedFailure> armed;  // absent in older files
 };
 
 // Reads a state file; nullopt when it does not exist. Throws std::runtime_error with the file's name
@@ -74,6 +93,13 @@ class Store {
   // created with that label fails so. Answers a JSON object describing what was arranged.
   Outcome failInPhase(const std::string& space, const std::string& key, int phase, const std::string& reason);
 
+  // Rehearsal control: cancels the failures arranged for `key` (a label or id; empty: every one) that
+  // have not struck yet, and returns them; none: nothing was arranged for it.
+  std::vector<PendingFailure> cancelFailures(const std::string& key);
+
+  // Every rehearsed failure that has not struck yet, those waiting for a creation first.
+  std::vector<PendingFailure> pendingFailures();
+
   // What the web page shows: every space with its deployments, phase by phase in service seconds.
   std::string pageState();
 
@@ -90,13 +116,6 @@ class Store {
     std::string summary;    // cached summary JSON; empty when stale
     Nanos summaryShift{0};  // the time shift the cached summary was written with
   };
-  // A failure waiting for a deployment of that label to be created.
-  struct ArmedFailure {
-    std::string space;  // empty: any space
-    int phase = 0;
-    std::string reason;
-  };
-
   Entry* lookup(const std::string& space, const std::string& key);
   std::optional<Refusal> checkUnique(const CreateSpec& spec, const std::string& space, ServiceTime now);
   bool advanceEntry(Entry& e, ServiceTime now);
