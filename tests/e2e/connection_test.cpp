@@ -16,8 +16,6 @@
 namespace korvane::testing {
 namespace {
 
-const std::vector<std::string> kToken = {"--token", kAccessToken};
-
 void openssl(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"/usr/bin/openssl"};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -53,11 +51,6 @@ class Authority {
   TempDir dir_;
 };
 
-std::vector<std::string> withToken(std::vector<std::string> args) {
-  args.insert(args.end(), kToken.begin(), kToken.end());
-  return args;
-}
-
 TEST(ConnectionE2e, ACertificateIssuedForAnotherNameIsRefused) {
   const Authority authority;
   struct Case {
@@ -73,7 +66,7 @@ TEST(ConnectionE2e, ACertificateIssuedForAnotherNameIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SimProcess sim(withToken(c.simArgs));
+    SimProcess sim(c.simArgs);
     ASSERT_EQ(sim.caFile(), authority.caFile());
     PluginHost host(sim);
     const ChildResult r = host.run({"korvane-service-info"});
@@ -92,7 +85,7 @@ TEST(ConnectionE2e, ACertificateIssuedForAnotherNameIsRefused) {
 }
 
 TEST(ConnectionE2e, TheTraceHidesTheTokenOfARequestThatNeverWentOut) {
-  SimProcess sim(kToken);
+  SimProcess sim;
   PluginHost host(sim);
   // Nothing listens on port 1: the connection is refused and the request is shown as it would have gone.
   const ChildResult r =
@@ -118,7 +111,7 @@ TEST(ConnectionE2e, TheTraceHidesTheTokenOfARequestThatNeverWentOut) {
 
 TEST(ConnectionE2e, TheTimeOptionEndsACommandThatIsNotACheck) {
   // Every answer takes 3 s.
-  SimProcess sim(withToken({"--fault", "delay=3000"}));
+  SimProcess sim({"--fault", "delay=3000"});
   PluginHost host(sim);
   for (const char* option : {"-to", "--timeout"}) {
     SCOPED_TRACE(option);

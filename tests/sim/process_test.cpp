@@ -39,16 +39,31 @@ using nlohmann::json;
 
 const char* const kSim = KORVANE_BINARY_DIR "/tools/korvane-sim/korvane-sim";
 const httplib::Headers kAuth{{"Authorization", "bearer t"}};
+// The token "t" reaches the service through the environment, never on its command line.
+const char* const kTokenVariable = "KORVANE_SIM_TEST_TOKEN=t";
+const std::vector<std::string> kTokenOptions{"--token-env", "KORVANE_SIM_TEST_TOKEN"};
+
+// Runs korvane-sim to its end with `args`, expecting the token "t".
+korvane::testing::ChildResult runSim(std::vector<std::string> args) {
+  args.insert(args.begin(), kTokenOptions.begin(), kTokenOptions.end());
+  args.insert(args.begin(), kSim);
+  return korvane::testing::runProgram(args, {kTokenVariable});
+}
 
 // The program running in the background; stopped with SIGTERM at the end. It expects the token "t"
-// unless it writes a login or an environment file (then the token is a random one).
+// unless it writes a login or an environment file (then the token is a random one) or is given one.
 class SimProcess {
  public:
   explicit SimProcess(std::vector<std::string> args) {
-    if (std::find(args.begin(), args.end(), "--login") == args.end() &&
-        std::find(args.begin(), args.end(), "--env-file") == args.end())
-      args.insert(args.begin(), {"--token", "t"});
+    auto has = [&](const char* option) { return std::find(args.begin(), args.end(), option) != args.end(); };
+    if (!has("--login") && !has("--env-file") && !has("--token-file") && !has("--token-env"))
+      args.insert(args.begin(), kTokenOptions.begin(), kTokenOptions.end());
     args.insert(args.begin(), kSim);
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    std::string token = kTokenVariable;
+    env.push_back(token.data());
+    env.push_back(nullptr);
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
     posix_spawn_file_actions_t actions;
@@ -58,7 +73,7 @@ class SimProcess {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, kSim, &actions, nullptr, argv.data(), environ), 0);
+    EXPECT_EQ(posix_spawn(&pid_, kSim, &actions, nullptr, argv.data(), env.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     out_ = fds[0];
@@ -76,6 +91,7 @@ class SimProcess {
     return text;
   }
   int port(const std::string& firstLine) { return std::stoi(firstLine.substr(firstLine.rfind(':') + 1)); }
+  pid_t pid() const { return pid_; }
   int stop() {
     kill(pid_, SIGTERM);
     int status = 0;
@@ -110,8 +126,7 @@ TEST(SimProcess, RefusesAPortAnotherServiceHolds) {
   SimProcess first({"--http"});
   const std::string port = std::to_string(first.port(first.line()));
   for (const char* scheme : {"--http", "--no-compression"}) {  // plain and over TLS
-    const auto r =
-        korvane::testing::runProgram({kSim, "--background", scheme, "--token", "t", "--port", port});
+    const auto r = runSim({"--background", scheme, "--port", port});
     EXPECT_EQ(r.status, 1) << scheme;
     if (const auto pid = r.out.find("pid: "); pid != std::string::npos)
       kill(std::stoi(r.out.substr(pid + 5)), SIGTERM);
@@ -119,6 +134,42 @@ TEST(SimProcess, RefusesAPortAnotherServiceHolds) {
   }
   httplib::Client client("127.0.0.1", std::stoi(port));
   EXPECT_EQ(client.Get("/v1/info/", kAuth)->status, 200);  // the first one still serves
+}
+
+TEST(SimToken, IsNeverTakenFromTheCommandLine) {
+  auto r = korvane::testing::runProgram({kSim, "--http", "--token", "t"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(
+      r.err.substr(0, r.err.find('\n')),
+      "korvane-sim: --token is not taken: every user of this machine sees a command line (ps); give the "
+      "token with --token-file FILE or --token-env NAME");
+  r = korvane::testing::runProgram({kSim, "--http", "--token-env", "KORVANE_SIM_NO_SUCH_VARIABLE"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "korvane-sim: the environment variable KORVANE_SIM_NO_SUCH_VARIABLE holds no token\n");
+
+  korvane::testing::TempDir dir;
+  dir.write("token", "bearer from-a-file\nignored\n");
+  SimProcess sim({"--http", "--token-file", dir.file("token")});
+  httplib::Client client("127.0.0.1", sim.port(sim.line()));
+  EXPECT_EQ(client.Get("/v1/info/", {{"Authorization", "bearer from-a-file"}})->status, 200);
+  EXPECT_EQ(client.Get("/v1/info/", kAuth)->status, 401);
+}
+
+TEST(SimState, AStateFileServesOneServiceAtATime) {
+  korvane::testing::TempDir dir;
+  const std::string state = dir.file("state.json");
+  {
+    SimProcess first({"--http", "--state", state});
+    first.line();
+    const auto r = runSim({"--http", "--background", "--state", state});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korvane-sim: state file " + state + " is in use by another korvane-sim (process " +
+                         std::to_string(first.pid()) + "); stop it or name another file\n");
+    EXPECT_EQ(first.stop(), 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(state + ".lock"));
+  SimProcess again({"--http", "--state", state});  // free once the first has stopped
+  EXPECT_EQ(again.line().rfind("listening on http://127.0.0.1:", 0), 0u);
 }
 
 TEST(SimProcess, RestartWithStateFileLosesNothing) {
@@ -406,6 +457,61 @@ TEST(SimLogin, CfFindsEverythingItNeedsWithoutAFoundation) {
   EXPECT_NE(sourced(dir.file("again.env")).at("KORVANE_SIM_TOKEN"), token);
 }
 
+TEST(SimControlClient, DrivesTheServiceWithoutATokenOnAnyCommandLine) {
+  korvane::testing::TempDir dir;
+  const std::string env = dir.file("env");
+  SimProcess sim({"--env-file", env, "--speed", "60"});  // over HTTPS, with a random token
+  sim.line();
+  auto control = [&](std::vector<std::string> args, const std::vector<std::string>& environment = {}) {
+    args.insert(args.begin(), {kSim, "control"});
+    return korvane::testing::runProgram(args, environment);
+  };
+  auto r = control({"--env-file", env, "clock", "hold"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(json::parse(r.out)["held"], true);
+  r = control({"--env-file", env, "fail", "web", "final"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(
+      r.err,
+      "korvane-sim control: A deployment cannot fail in phase Final: it fails in Initial, Rampup, Test or "
+      "Rampdown (0 to 3); entering Final completes it (status 400)\n");
+
+  // A shell that sourced the environment file needs no option.
+  const auto vars = sourced(env);
+  const std::vector<std::string> sourcedEnv{"CF_KORVANE_ENDPOINT=" + vars.at("CF_KORVANE_ENDPOINT"),
+                                            "SSL_CERT_FILE=" + vars.at("SSL_CERT_FILE"),
+                                            "KORVANE_SIM_TOKEN=" + vars.at("KORVANE_SIM_TOKEN")};
+  r = control({"fault", "status=503", "--path", "^PUT ", "--count", "2"}, sourcedEnv);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(json::parse(r.out)["faults"][0]["count"], 2);
+  r = control({"show"}, sourcedEnv);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json shown = json::parse(r.out);
+  EXPECT_EQ(shown["clock"]["held"], true);
+  EXPECT_EQ(shown["faults"][0]["path"], "^PUT ");
+  r = control({"cancel-fault", "--all"}, sourcedEnv);
+  EXPECT_EQ(json::parse(r.out)["faults"], json::array());
+
+  // A wrong token is the service's to refuse; a service elsewhere is never sent the token.
+  r = control({"show"}, {sourcedEnv[0], sourcedEnv[1], "KORVANE_SIM_TOKEN=guess"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "korvane-sim control: Access token is not valid (status 401)\n");
+  r = control({"show"}, {"CF_KORVANE_ENDPOINT=https://korvane.example.com", sourcedEnv[1], sourcedEnv[2]});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "korvane-sim control: CF_KORVANE_ENDPOINT https://korvane.example.com is not a korvane-sim on "
+            "this machine\n");
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"clock", "stop"},
+                                              {"jump"},
+                                              {"fail", "web"},
+                                              {"show", "--message", "x"},
+                                              {"cancel-fail"}}) {
+    r = control(bad, sourcedEnv);
+    EXPECT_EQ(r.status, 2) << bad[0];
+    EXPECT_NE(r.err.find("usage: korvane-sim control"), std::string::npos) << r.err;
+  }
+}
+
 TEST(SimSafety, RequestsForAnotherHostAreRefused) {
   SimProcess sim({"--http"});
   httplib::Client client("127.0.0.1", sim.port(sim.line()));
@@ -422,26 +528,50 @@ TEST(SimSafety, NoFileIsWrittenThroughASymbolicLink) {
   korvane::testing::TempDir dir;
   dir.write("precious", "keep me");
   const std::string precious = dir.file("precious");
-  auto startFails = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), {kSim, "--http", "--token", "t"});
-    return korvane::testing::runProgram(args);
-  };
-  ASSERT_EQ(symlink(precious.c_str(), dir.file("journal").c_str()), 0);
-  auto r = startFails({"--journal", dir.file("journal")});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find(dir.file("journal")), std::string::npos) << r.err;
   mkdir(dir.file("real").c_str(), 0700);
   ASSERT_EQ(symlink(dir.file("real").c_str(), dir.file("linked-certs").c_str()), 0);
-  r = korvane::testing::runProgram(
-      {kSim, "--token", "t", "--cert-dir", dir.file("linked-certs"), "--port", "1"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("symbolic link"), std::string::npos) << r.err;
+  // Files the user names are refused when they are links, with a line that says so.
+  for (const char* name : {"journal", "linked-env", "linked-state"})
+    ASSERT_EQ(symlink(precious.c_str(), dir.file(name).c_str()), 0) << name;
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } refused[] = {
+      {{"--journal", dir.file("journal")},
+       "korvane-sim: --journal " + dir.file("journal") +
+           " is a symbolic link: name the file itself (korvane-sim neither writes through a link nor "
+           "replaces one)\n"},
+      {{"--env-file", dir.file("linked-env")},
+       "korvane-sim: --env-file " + dir.file("linked-env") +
+           " is a symbolic link: name the file itself (korvane-sim neither writes through a link nor "
+           "replaces one)\n"},
+      {{"--state", dir.file("linked-state")},
+       "korvane-sim: state file " + dir.file("linked-state") +
+           " is a symbolic link: name the file itself (korvane-sim neither writes through a link nor "
+           "replaces one)\n"},
+      {{"--https", "--cert-dir", dir.file("linked-certs")}, ""},
+  };
+  for (const auto& c : refused) {
+    std::vector<std::string> args = c.args;
+    if (args[0] == "--https")
+      args.erase(args.begin());
+    else
+      args.insert(args.begin(), "--http");
+    const auto r = runSim(args);
+    EXPECT_EQ(r.status, 1) << args.back();
+    if (!c.err.empty()) {
+      EXPECT_EQ(r.err, c.err);
+    } else {
+      EXPECT_NE(r.err.find("symbolic link"), std::string::npos) << r.err;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("linked-state.lock")));
 
-  // Links planted where the files go are replaced, never followed.
+  // Links planted where the service's own files go are replaced, never followed.
   mkdir(dir.file("certs").c_str(), 0700);
   mkdir(dir.file("home").c_str(), 0700);
   mkdir(dir.file("home/.cf").c_str(), 0700);
-  for (const char* name : {"certs/key.pem", "state.json.tmp", "home/.cf/config.json", "env"})
+  for (const char* name : {"certs/key.pem", "state.json.tmp", "home/.cf/config.json"})
     ASSERT_EQ(symlink(precious.c_str(), dir.file(name).c_str()), 0) << name;
   {
     SimProcess sim({"--cert-dir", dir.file("certs"), "--state", dir.file("state.json"), "--login",

@@ -376,11 +376,16 @@ void fail(Deployment& d, ServiceTime now, const std::string& reason) {
   say(d, reason);
 }
 
+std::optional<Refusal> checkFailPhase(int phase) {
+  if (phase >= 0 && phase < static_cast<int>(Phase::Final)) return std::nullopt;
+  return Refusal{400, "IllegalArgumentException",
+                 std::string("A deployment cannot fail in phase ") + phaseName(static_cast<Phase>(phase)) +
+                     ": it fails in Initial, Rampup, Test or Rampdown (0 to 3); entering Final completes it"};
+}
+
 std::optional<Refusal> failInPhase(Deployment& d, int phase, const std::string& reason, ServiceTime now) {
   const std::string name = displayName(d);
-  if (phase < 0 || phase >= static_cast<int>(Phase::Final))  // entering Final completes the deployment
-    return Refusal{400, "IllegalArgumentException",
-                   "A deployment can fail in phases 0 (Initial) to 3 (Rampdown)"};
+  if (auto refusal = checkFailPhase(phase)) return refusal;
   if (isFinished(d.status) || d.status == Status::Aborting)
     return conflict("Deployment " + name + " is " + statusWord(d.status) + "; it cannot fail any more");
   const int currentPhase = static_cast<int>(d.currentPhase);

@@ -43,6 +43,9 @@ std::optional<Refusal> checkDeletable(const Deployment& d, bool force);
 // Ends the deployment as FAILED with a reason (seeded history, rehearsed failures).
 void fail(Deployment& d, ServiceTime now, const std::string& reason);
 
+// Refuses a phase a deployment cannot fail in (Final, which completes it, and any beyond).
+std::optional<Refusal> checkFailPhase(int phase);
+
 // Arranges that the deployment fails in `phase`: at once when it is in that phase now, else when it
 // enters it. Refused when the deployment has finished or is past that phase.
 std::optional<Refusal> failInPhase(Deployment& d, int phase, const std::string& reason, ServiceTime now);

@@ -23,6 +23,8 @@ struct SimOptions {
   std::string envFile;       // where to write the shell variables to source; empty: nowhere
   std::string user = "sim-user";
   std::string spaceGuid;    // GUID of the login's space; empty: one derived from the space name
+  std::string tokenFile;    // the file whose first line is the token to expect
+  std::string tokenEnv;     // the environment variable that holds the token to expect
   bool background = false;  // go into the background once listening and the files are written
   Environment env;
   ApiOptions api;

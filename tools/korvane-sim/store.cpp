@@ -1,6 +1,8 @@
 #include "store.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <fstream>
@@ -61,15 +63,11 @@ std::string IdSource::guid() {
 }
 
 std::optional<SavedState> readStateFile(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) {
-    if (::access(path.c_str(), F_OK) != 0) return std::nullopt;
-    throw std::runtime_error("cannot read state file " + path);
-  }
-  std::stringstream text;
-  text << in.rdbuf();
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return std::nullopt;
+  const std::string text = readOwnFile(path, "state file");
   try {
-    const nlohmann::json j = nlohmann::json::parse(text.str());
+    const nlohmann::json j = nlohmann::json::parse(text);
     SavedState s;
     s.serviceTime = fromEpochNanos(j.at("service_time_ns").get<long long>());
     if (auto it = j.find("wall_time_ns"); it != j.end()) s.wallTime = fromEpochNanos(it->get<long long>());
@@ -340,10 +338,9 @@ Outcome Store::failInPhase(const std::string& space, const std::string& key, int
     }
   }
   Json answer{{"deployment", nullptr}, {"label", key}, {"phase", phaseName(static_cast<Phase>(phase))}};
+  if (auto refusal = checkFailPhase(phase)) return *refusal;
   if (!found) {
-    if (key.empty() || phase < 0 || phase >= static_cast<int>(Phase::Final))
-      return Refusal{400, "IllegalArgumentException",
-                     "Name a deployment and a phase from 0 (Initial) to 3 (Rampdown)"};
+    if (key.empty()) return Refusal{400, "IllegalArgumentException", "Name the deployment: its label or id"};
     armed_[key] = ArmedFailure{key, space, phase, reason};
     dirty_ = true;
     save(now);

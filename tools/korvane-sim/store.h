@@ -48,7 +48,8 @@ struct SavedState {
 };
 
 // Reads a state file; nullopt when it does not exist. Throws std::runtime_error with the file's name
-// when it exists but cannot be read.
+// when it exists but cannot be read or is not a regular file of the user's (a symbolic link is not
+// followed: the file is replaced on every save, which would break the link).
 std::optional<SavedState> readStateFile(const std::string& path);
 
 // Makes the random identifiers: deployment ids (24 hex digits) and GUIDs.
