@@ -381,8 +381,7 @@ TEST_F(SimApi, PausedAndRollbackTimeIsNotCountedInAPhase) {
   create("web", true);  // Rampup 300 s from T0, Test 900 s
   auto deployment = [&] { return json::parse(call("GET", "/v1/sp/update/web/").body); };
   auto pagePhase = [&](int i) {
-    return json::parse(
-        call("GET", "/ui/state.json", "", "").body)["spaces"][0]["deployments"][0]["phases"][i];
+    return json::parse(call("GET", "/ui/state.json", "", "").body)["deployments"][0]["phases"][i];
   };
   auto put = [&](const std::string& action, const std::string& body = "") {
     ASSERT_EQ(call("PUT", "/v1/sp/update/web/action/" + action + "/", body).status, 200) << action;
@@ -538,24 +537,65 @@ TEST_F(SimApi, ControlsNeedTheTokenThePageDoesNot) {
   EXPECT_EQ(guarded.handle("GET", "/", "", "").headers, (decltype(page.headers){{"Location", "/ui/"}}));
 }
 
-TEST_F(SimApi, PageStateShowsEachSpacePhaseByPhase) {
+TEST_F(SimApi, PageStateShowsEachDeploymentPhaseByPhase) {
   create("<b>web</b>", true);
   create("db", false, "other");
   clock.advance(seconds(450));  // the automatic one: Rampup done, half of the 900 s of Test
   const json state = json::parse(call("GET", "/ui/state.json", "", "").body);
-  ASSERT_EQ(state["spaces"].size(), 2u);
-  const json& sp = state["spaces"][1];
-  EXPECT_EQ(sp["space_id"], "sp");
-  const json& d = sp["deployments"][0];
-  EXPECT_EQ(d["label"], "<b>web</b>");  // the page escapes it when it shows it
+  EXPECT_EQ(state["full"], true);
+  EXPECT_EQ(state["clock"]["service"], 1'800'000'450.0);
+  EXPECT_EQ(state["clock"]["speed"], 1.0);
+  EXPECT_EQ(state["note"], "");  // no fast clock
+  EXPECT_EQ(state["controls"]["faults"], json::array());
+  ASSERT_EQ(state["deployments"].size(), 2u);
+  const json& d = state["deployments"][0];
+  EXPECT_EQ(d["space_id"], "sp");
+  EXPECT_EQ(d["label"], "<b>web</b>");  // the page shows it as text
   EXPECT_EQ(d["status"], "IN_PROGRESS");
+  EXPECT_EQ(d["running"], true);
+  EXPECT_EQ(d["a"], json::parse(R"({"label":"app-1","size":3,"initial":3})"));
   std::vector<std::string> states;
   for (const auto& p : d["phases"]) states.push_back(p["state"]);
   EXPECT_EQ(states, (std::vector<std::string>{"done", "done", "active", "pending", "pending"}));
   EXPECT_EQ(d["phases"][1]["elapsed"], 300.0);
   EXPECT_EQ(d["phases"][2]["elapsed"], 150.0);
   EXPECT_EQ(d["phases"][2]["desired"], 900);
-  EXPECT_EQ(state["spaces"][0]["deployments"][0]["phases"][0]["state"], "done");  // manual: waits in Initial
+  const json& manual = state["deployments"][1];
+  EXPECT_EQ(manual["phases"][0]["state"], "done");  // waits in Initial for a step
+  EXPECT_EQ(manual["running"], false);
+}
+
+// A page that has seen the state is sent only what changed since: nothing, while nothing changes.
+TEST_F(SimApi, PageStateGivesOnlyWhatChangedSinceTheRevisionThePageHas) {
+  const std::string web = create("web", true);
+  const std::string db = create("db", true);
+  auto state = [&](const std::string& since) {
+    return json::parse(call("GET", "/ui/state.json" + since, "", "").body);
+  };
+  const json first = state("");
+  const std::string seen = "?since=" + std::to_string(first["revision"].get<long long>());
+  json next = state(seen);
+  EXPECT_EQ(next["full"], false);
+  EXPECT_EQ(next["deployments"], json::array());
+  EXPECT_EQ(next["revision"], first["revision"]);
+  clock.advance(seconds(50));  // no event yet: the page moves the running phases on by itself
+  EXPECT_EQ(state(seen)["deployments"], json::array());
+  clock.advance(seconds(60));  // the first instance of each successor group has started
+  next = state(seen);
+  EXPECT_EQ(next["deployments"].size(), 2u);
+  ASSERT_EQ(call("PUT", "/v1/sp/update/db/action/abort/", R"({"from_phase":1})").status, 200);
+  clock.advance(seconds(10));
+  ASSERT_EQ(call("DELETE", "/v1/sp/update/db/").status, 204);
+  const json after = state("?since=" + std::to_string(next["revision"].get<long long>()));
+  EXPECT_EQ(after["deployments"], json::array());
+  EXPECT_EQ(after["removed"], json::array({db}));
+  // A revision this service never gave (one of a service before a restart) gets everything.
+  for (const char* other : {"?since=1", "?since=99999999999999999", "?since=x"}) {
+    const json full = state(other);
+    EXPECT_EQ(full["full"], true) << other;
+    ASSERT_EQ(full["deployments"].size(), 1u) << other;
+    EXPECT_EQ(full["deployments"][0]["id"], web) << other;
+  }
 }
 
 TEST(SimControls, ClockIsHeldSteppedAndReleased) {

@@ -11,10 +11,10 @@ TEST(SimLoginFiles, TheEnvironmentFileReadsBackAsWritten) {
   const auto vars = parseEnvironmentScript(environmentScript(env));
   ASSERT_TRUE(vars);
   EXPECT_EQ(*vars, (std::map<std::string, std::string>{{"CF_HOME", env.cfHome},
-                                                        {"CF_KORVANE_ENDPOINT", env.endpoint},
-                                                        {"SSL_CERT_FILE", env.caFile},
-                                                        {"KORVANE_SIM_TOKEN", env.token},
-                                                        {"KORVANE_SIM_PID", "42"}}));
+                                                       {"CF_KORVANE_ENDPOINT", env.endpoint},
+                                                       {"SSL_CERT_FILE", env.caFile},
+                                                       {"KORVANE_SIM_TOKEN", env.token},
+                                                       {"KORVANE_SIM_PID", "42"}}));
   for (const char* other : {"export A=unquoted\n", "export A='open\n", "A='not exported'\n", "rm -rf ~\n"})
     EXPECT_FALSE(parseEnvironmentScript(other)) << other;
 }

@@ -27,83 +27,14 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "sim/sim_process.h"
 #include "sim_server.h"
 #include "support/child_process.h"
-
-extern char** environ;
 
 namespace korvane::sim {
 namespace {
 
 using nlohmann::json;
-
-const char* const kSim = KORVANE_BINARY_DIR "/tools/korvane-sim/korvane-sim";
-const httplib::Headers kAuth{{"Authorization", "bearer t"}};
-// The token "t" reaches the service through the environment, never on its command line.
-const char* const kTokenVariable = "KORVANE_SIM_TEST_TOKEN=t";
-const std::vector<std::string> kTokenOptions{"--token-env", "KORVANE_SIM_TEST_TOKEN"};
-
-// Runs korvane-sim to its end with `args`, expecting the token "t".
-korvane::testing::ChildResult runSim(std::vector<std::string> args) {
-  args.insert(args.begin(), kTokenOptions.begin(), kTokenOptions.end());
-  args.insert(args.begin(), kSim);
-  return korvane::testing::runProgram(args, {kTokenVariable});
-}
-
-// The program running in the background; stopped with SIGTERM at the end. It expects the token "t"
-// unless it writes a login or an environment file (then the token is a random one) or is given one.
-class SimProcess {
- public:
-  explicit SimProcess(std::vector<std::string> args) {
-    auto has = [&](const char* option) { return std::find(args.begin(), args.end(), option) != args.end(); };
-    if (!has("--login") && !has("--env-file") && !has("--token-file") && !has("--token-env"))
-      args.insert(args.begin(), kTokenOptions.begin(), kTokenOptions.end());
-    args.insert(args.begin(), kSim);
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
-    std::string token = kTokenVariable;
-    env.push_back(token.data());
-    env.push_back(nullptr);
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, kSim, &actions, nullptr, argv.data(), env.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    out_ = fds[0];
-  }
-  ~SimProcess() {
-    if (pid_ > 0) stop();
-    close(out_);
-  }
-  // The next line of standard output (waits up to 20 s).
-  std::string line() {
-    std::string text;
-    char c;
-    pollfd p{out_, POLLIN, 0};
-    while (poll(&p, 1, 20'000) == 1 && read(out_, &c, 1) == 1 && c != '\n') text += c;
-    return text;
-  }
-  int port(const std::string& firstLine) { return std::stoi(firstLine.substr(firstLine.rfind(':') + 1)); }
-  pid_t pid() const { return pid_; }
-  int stop() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-};
 
 TEST(SimProcess, ServesHttpsWithTheCaItWrites) {
   korvane::testing::TempDir dir;
@@ -111,7 +42,8 @@ TEST(SimProcess, ServesHttpsWithTheCaItWrites) {
   const std::string first = sim.line();
   ASSERT_EQ(first.rfind("listening on https://127.0.0.1:", 0), 0u) << first;
   EXPECT_EQ(sim.line(), "ca file: " + dir.file("certs") + "/ca.pem");
-  EXPECT_EQ(sim.line(), "web page: " + first.substr(std::string("listening on ").size()) + "/ui/");
+  const std::string page = sim.line();
+  ASSERT_EQ(page.rfind("web page: http://127.0.0.1:", 0), 0u) << page;
   httplib::SSLClient client("127.0.0.1", sim.port(first));
   client.set_ca_cert_path(dir.file("certs/ca.pem").c_str());
   client.enable_server_certificate_verification(true);
@@ -119,6 +51,22 @@ TEST(SimProcess, ServesHttpsWithTheCaItWrites) {
   ASSERT_TRUE(res) << httplib::to_string(res.error());
   EXPECT_EQ(res->status, 200);
   EXPECT_EQ(json::parse(res->body)["version"], "9.9.9");
+  EXPECT_EQ(client.Get("/ui/")->status, 200);  // the page over HTTPS too
+
+  // Beside HTTPS, the page (and only it) over plain HTTP, which a browser opens without the CA.
+  const int pagePort = sim.port(page.substr(0, page.rfind("/ui/")));
+  EXPECT_NE(pagePort, sim.port(first));
+  httplib::Client plain("127.0.0.1", pagePort);
+  EXPECT_EQ(plain.Get("/ui/")->status, 200);
+  EXPECT_EQ(plain.Get("/ui/state.json")->status, 200);
+  EXPECT_EQ(plain.Get("/")->status, 302);
+  for (const char* path : {"/v1/info/", "/control/", "/control/clock"}) {
+    const auto r = plain.Get(path, kAuth);
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 404) << path;
+  }
+  EXPECT_EQ(plain.Post("/control/clock", kAuth, R"({"action":"hold"})", "application/json")->status, 404);
+  EXPECT_EQ(plain.Get("/ui/", {{"Host", "rebound.example:" + std::to_string(pagePort)}})->status, 403);
   EXPECT_EQ(sim.stop(), 0);
 }
 

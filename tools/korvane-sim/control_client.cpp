@@ -75,7 +75,8 @@ Built clock(const Command& c) {
     char* end = nullptr;
     const double seconds = std::strtod(c.words[1].c_str(), &end);
     if (*end != '\0' || c.words[1].empty()) return "advance takes a number of seconds, not " + c.words[1];
-    return Request{"POST", "/control/clock", ordered_json{{"action", "advance"}, {"seconds", seconds}}.dump()};
+    return Request{"POST", "/control/clock",
+                   ordered_json{{"action", "advance"}, {"seconds", seconds}}.dump()};
   }
   if (action == "show" && c.words.size() == 1) return Request{"GET", "/control/clock", ""};
   return std::string("clock takes hold, release, advance SECONDS or show");
@@ -105,7 +106,8 @@ Built fault(const Command& c) {
 // cancel-fail DEPLOYMENT | --all; cancel-fault ID | --all.
 Built cancel(const Command& c, const std::string& what) {
   const bool all = c.options.count("--all") > 0;
-  if (all == (c.words.size() == 1)) return "name one " + std::string(what == "fail" ? "deployment" : "fault") + " or --all";
+  if (all == (c.words.size() == 1))
+    return "name one " + std::string(what == "fail" ? "deployment" : "fault") + " or --all";
   return Request{"DELETE", "/control/" + what + (all ? "" : "/" + segment(c.words[0])), ""};
 }
 
@@ -120,14 +122,32 @@ struct Verb {
 const Verb kVerbs[] = {
     {"show", 0, 0, {}, "show                    the clock, the faults and the failures armed", show},
     {"clock", 1, 2, {}, "clock hold|release|show | clock advance SECONDS", clock},
-    {"fail", 2, 2, {"--message", "--space"},
+    {"fail",
+     2,
+     2,
+     {"--message", "--space"},
      "fail DEPLOYMENT PHASE [--message TEXT] [--space GUID]\n"
-     "                        fail the deployment (label or id) when it reaches PHASE", fail},
-    {"cancel-fail", 0, 1, {"--all"}, "cancel-fail DEPLOYMENT | --all", [](const Command& c) { return cancel(c, "fail"); }},
-    {"fault", 1, 1, {"--message", "--path", "--skip", "--count"},
+     "                        fail the deployment (label or id) when it reaches PHASE",
+     fail},
+    {"cancel-fail",
+     0,
+     1,
+     {"--all"},
+     "cancel-fail DEPLOYMENT | --all",
+     [](const Command& c) { return cancel(c, "fail"); }},
+    {"fault",
+     1,
+     1,
+     {"--message", "--path", "--skip", "--count"},
      "fault KIND [--message TEXT] [--path REGEX] [--skip N] [--count N]\n"
-     "                        add a fault (the kinds of korvane-sim --fault)", fault},
-    {"cancel-fault", 0, 1, {"--all"}, "cancel-fault ID | --all", [](const Command& c) { return cancel(c, "fault"); }},
+     "                        add a fault (the kinds of korvane-sim --fault)",
+     fault},
+    {"cancel-fault",
+     0,
+     1,
+     {"--all"},
+     "cancel-fault ID | --all",
+     [](const Command& c) { return cancel(c, "fault"); }},
 };
 
 // Splits the arguments into words and options; an error text for an unknown option or a missing value.
@@ -139,7 +159,8 @@ std::variant<Command, std::string> split(const std::vector<std::string>& args) {
       c.words.push_back(a);
       continue;
     }
-    const auto* option = std::find_if(std::begin(kOptions), std::end(kOptions), [&](const auto& o) { return o.first == a; });
+    const auto* option =
+        std::find_if(std::begin(kOptions), std::end(kOptions), [&](const auto& o) { return o.first == a; });
     if (option == std::end(kOptions)) return "unknown option " + a;
     if (!option->second) {
       c.options[a] = "";
@@ -169,7 +190,8 @@ std::variant<Target, std::string> targetOf(const Command& c) {
   }
   Target t{vars["CF_KORVANE_ENDPOINT"], vars["SSL_CERT_FILE"], vars["KORVANE_SIM_TOKEN"]};
   if (t.endpoint.empty() || t.token.empty())
-    return std::string("no service named: give --env-file FILE (the file korvane-sim --env-file wrote) or source it");
+    return std::string(
+        "no service named: give --env-file FILE (the file korvane-sim --env-file wrote) or source it");
   // The service listens on this machine only: the token goes nowhere else.
   bool loopback = false;
   for (const char* host : {"://127.0.0.1:", "://localhost:", "://[::1]:"})
@@ -208,7 +230,8 @@ int runControl(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (v.name == verbName) verb = &v;
   if (!verb) return usageError("unknown command " + verbName);
   for (const auto& [name, value] : c.options)
-    if (name != "--env-file" && std::find(verb->options.begin(), verb->options.end(), name) == verb->options.end())
+    if (name != "--env-file" &&
+        std::find(verb->options.begin(), verb->options.end(), name) == verb->options.end())
       return usageError(verbName + " takes no option " + name);
   if (c.words.size() < verb->minWords || c.words.size() > verb->maxWords)
     return usageError("usage: " + std::string(verb->usage));
@@ -236,19 +259,20 @@ int runControl(const std::vector<std::string>& args, std::ostream& out, std::ost
   client.set_connection_timeout(5, 0);
   client.set_read_timeout(30, 0);
   const httplib::Headers headers{{"Authorization", "bearer " + t.token}};
-  httplib::Result res = request.method == "GET"  ? client.Get(request.path, headers)
-                        : request.method == "POST" ? client.Post(request.path, headers, request.body, "application/json")
-                                                   : client.Delete(request.path, headers);
+  httplib::Result res = request.method == "GET" ? client.Get(request.path, headers)
+                        : request.method == "POST"
+                            ? client.Post(request.path, headers, request.body, "application/json")
+                            : client.Delete(request.path, headers);
   if (!res) {
-    err << "korvane-sim control: cannot reach korvane-sim at " << t.endpoint << ": " << httplib::to_string(res.error())
-        << "\n";
+    err << "korvane-sim control: cannot reach korvane-sim at " << t.endpoint << ": "
+        << httplib::to_string(res.error()) << "\n";
     return 1;
   }
   const ordered_json answer = ordered_json::parse(res->body, nullptr, false);
   if (res->status >= 300) {
     const bool hasMessage = answer.is_object() && answer.contains("message") && answer["message"].is_string();
-    err << "korvane-sim control: " << (hasMessage ? answer["message"].get<std::string>() : res->body) << " (status "
-        << res->status << ")\n";
+    err << "korvane-sim control: " << (hasMessage ? answer["message"].get<std::string>() : res->body)
+        << " (status " << res->status << ")\n";
     return 1;
   }
   out << (answer.is_discarded() ? res->body : answer.dump(2)) << "\n";

@@ -75,7 +75,8 @@ struct Deployment {
   long long sequence = 0;    // creation order within the service
   // A rehearsal failure: the deployment ends FAILED with failReason when it enters this phase.
   std::optional<int> failAtPhase;
-  std::string failReason;
+  std::string failReason;       // also the reason of a failure that struck
+  std::optional<int> failedIn;  // the phase it failed in, once it has (also after a rollback)
 };
 
 // What a create request asks for, already checked.

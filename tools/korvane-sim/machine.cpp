@@ -370,6 +370,8 @@ std::optional<Refusal> checkDeletable(const Deployment& d, bool force) {
 void fail(Deployment& d, ServiceTime now, const std::string& reason) {
   stopRunning(d, now);
   d.failAtPhase.reset();
+  d.failedIn = static_cast<int>(d.currentPhase);
+  d.failReason = reason;
   d.status = Status::Failed;
   if (!current(d).completion) current(d).completion = now;
   d.lastTick = now;

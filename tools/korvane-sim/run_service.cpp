@@ -30,10 +30,11 @@ std::string absolutePath(const std::string& path) {
 }
 
 // The lines that tell a script the service is ready: its address first, then what else it offers.
-void announce(const SimOptions& o, const std::string& url, const std::optional<CertificateFiles>& tls) {
+void announce(const SimOptions& o, const std::string& url, const std::string& pageUrl,
+              const std::optional<CertificateFiles>& tls) {
   std::cout << "listening on " << url << std::endl;
   if (tls && !tls->caFile.empty()) std::cout << "ca file: " << tls->caFile << std::endl;
-  std::cout << "web page: " << url << "/ui/" << std::endl;
+  std::cout << "web page: " << pageUrl << std::endl;
   if (!o.loginDir.empty())
     std::cout << "cf login: " << absolutePath(o.loginDir) << "/.cf/config.json" << std::endl;
   if (!o.envFile.empty()) std::cout << "environment: " << o.envFile << std::endl;
@@ -73,15 +74,6 @@ std::string givenToken(const SimOptions& o) {
 }
 
 }  // namespace
-
-std::string fastClockNote(double speed) {
-  if (speed <= 1) return "";
-  const auto shortest = std::chrono::duration_cast<Nanos>(std::chrono::duration<double>(20 * speed));
-  char factor[32];
-  std::snprintf(factor, sizeof factor, "%g", speed);
-  return std::string("at speed ") + factor + ", a phase shorter than " + formatDuration(shortest) +
-         " of service time passes in less than two polls (20 s) of cf korvane-check-phase, which can miss it";
-}
 
 int runService(SimOptions o) {
   // A file the user names is the file itself: a link there is refused, not replaced.
@@ -132,9 +124,11 @@ int runService(SimOptions o) {
   Api api(store, o.api, &clock);
   SimServer server(api, tls ? &*tls : nullptr);
   const int port = server.bind(o.port);
+  const int pagePort = server.bindPage(o.pagePort);
   const std::string scheme = o.https ? "https" : "http";
   const std::string url = scheme + "://127.0.0.1:" + std::to_string(port);
-  api.setAddress(scheme, port);
+  const std::string pageUrl = (pagePort ? "http://127.0.0.1:" + std::to_string(pagePort) : url) + "/ui/";
+  api.setAddress(scheme, port, pagePort);
   if (!o.loginDir.empty()) {
     const std::string& t = o.api.token;
     const bool hasScheme = t.size() > 7 && (t.rfind("bearer ", 0) == 0 || t.rfind("Bearer ", 0) == 0);
@@ -155,7 +149,7 @@ int runService(SimOptions o) {
         kill(child, SIGTERM);
         throw;
       }
-      announce(o, url, tls);
+      announce(o, url, pageUrl, tls);
       std::cout << "pid: " << child << std::endl;
       _exit(0);
     }
@@ -171,7 +165,7 @@ int runService(SimOptions o) {
     }
   } else {
     writeEnvironment(o, url, tls, getpid());
-    announce(o, url, tls);
+    announce(o, url, pageUrl, tls);
   }
 
   // A dedicated thread waits for the stop signals, so the server is stopped outside a signal handler.

@@ -9,8 +9,4 @@ namespace korvane::sim {
 // when the service cannot start. The stop signals must be blocked in every thread (main does so).
 int runService(SimOptions options);
 
-// The note on a clock so fast that a phase can pass between two polls of the plug-in's check commands
-// (every 10 seconds); empty when the speed is 1 or less.
-std::string fastClockNote(double speed);
-
 }  // namespace korvane::sim

@@ -47,6 +47,8 @@ struct Option {
 const Option kOptions[] = {
     {"--port", "N", "port on 127.0.0.1 (0: any free port; default 0)",
      [](Parsed& p, const std::string& v) { return intInto(v, 0, 65535, p.o.port); }},
+    {"--page-port", "N", "port of the web page's own plain HTTP listener beside HTTPS (default 0: any)",
+     [](Parsed& p, const std::string& v) { return intInto(v, 0, 65535, p.o.pagePort); }},
     {"--http", nullptr, "plain HTTP instead of HTTPS",
      [](Parsed& p, const std::string&) { return !(p.o.https = false); }},
     {"--cert-dir", "DIR", "write ca.pem, server.pem and key.pem into DIR (default: a new temporary folder)",

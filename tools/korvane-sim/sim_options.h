@@ -9,7 +9,8 @@
 namespace korvane::sim {
 
 struct SimOptions {
-  int port = 0;  // 0: any free port
+  int port = 0;      // 0: any free port
+  int pagePort = 0;  // of the web page's plain HTTP listener beside HTTPS; 0: any free port
   bool https = true;
   std::string certDir;            // where to write ca.pem, server.pem, key.pem; empty: a new temporary folder
   std::string certFile, keyFile;  // given server certificate and key (both or neither)

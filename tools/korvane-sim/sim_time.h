@@ -80,6 +80,10 @@ std::string formatRfc3339(ServiceTime t);
 long long toEpochNanos(ServiceTime t);
 ServiceTime fromEpochNanos(long long ns);
 
+// The note on a clock so fast that a phase can pass between two polls of the plug-in's check commands
+// (every 10 seconds); empty when the speed is 1 or less.
+std::string fastClockNote(double speed);
+
 // Whole seconds as a duration.
 inline Nanos seconds(long long s) {
   return std::chrono::seconds(s);

@@ -90,7 +90,10 @@ std::optional<SavedState> readStateFile(const std::string& path) {
 }
 
 Store::Store(ServiceClock& clock, Environment env, std::string statePath, IdSource ids)
-    : clock_(clock), env_(std::move(env)), statePath_(std::move(statePath)), ids_(ids) {}
+    : clock_(clock), env_(std::move(env)), statePath_(std::move(statePath)), ids_(ids) {
+  // Below 2^52, so that a page's script holds it exactly.
+  revisionBase_ = revision_ = static_cast<long long>(std::random_device{}()) << 20;
+}
 
 void Store::restore(SavedState state) {
   std::lock_guard lock(mutex_);
@@ -101,7 +104,7 @@ void Store::restore(SavedState state) {
     const long long seq = d.sequence;
     nextSequence_ = std::max(nextSequence_, seq + 1);
     byId_[d.id] = seq;
-    entries_[seq] = Entry{std::move(d), {}, {}};
+    entries_[seq] = Entry{std::move(d), {}, {}, ++revision_};
   }
   armed_.clear();
   for (ArmedFailure& a : state.armed) armed_[a.label] = std::move(a);
@@ -113,7 +116,7 @@ void Store::adopt(Deployment d) {
   if (d.orgId.empty()) d.orgId = nameGuid(d.org);
   byId_[d.id] = d.sequence;
   const long long seq = d.sequence;
-  entries_[seq] = Entry{std::move(d), {}, {}};
+  entries_[seq] = Entry{std::move(d), {}, {}, ++revision_};
   dirty_ = true;
 }
 
@@ -141,6 +144,7 @@ bool Store::advanceEntry(Entry& e, ServiceTime now) {
 
 void Store::changed(Entry& e) {
   e.summary.clear();
+  e.revision = ++revision_;
   dirty_ = true;
 }
 
@@ -212,7 +216,7 @@ Outcome Store::create(const std::string& space, const std::string& body) {
   }
   advance(d, now, env_);
   byId_[d.id] = d.sequence;
-  Entry& e = entries_[d.sequence] = Entry{std::move(d), {}, {}};
+  Entry& e = entries_[d.sequence] = Entry{std::move(d), {}, {}, ++revision_};
   dirty_ = true;
   save(now);
   return deploymentJson(e.deployment, clock_.wallShift()).dump();
@@ -304,6 +308,7 @@ std::optional<Refusal> Store::remove(const std::string& space, const std::string
     return refusal;
   }
   const long long seq = e->deployment.sequence;
+  removed_.emplace_back(++revision_, e->deployment.id);
   byId_.erase(e->deployment.id);
   entries_.erase(seq);
   dirty_ = true;
@@ -397,52 +402,20 @@ std::vector<PendingFailure> Store::cancelFailures(const std::string& key) {
   return out;
 }
 
-std::string Store::pageState() {
+PageView Store::pageView(long long revision) {
   std::lock_guard lock(mutex_);
-  const ServiceTime now = clock_.now();
-  std::map<std::string, Json> spaces;  // by space GUID
-  for (auto& [seq, e] : entries_) {
-    advanceEntry(e, now);
-    const Deployment& d = e.deployment;
-    Json& space = spaces[d.spaceId];
-    if (space.is_null())
-      space =
-          Json{{"space_id", d.spaceId}, {"space", d.space}, {"org", d.org}, {"deployments", Json::array()}};
-    Json phases = Json::array();
-    for (int i = 0; i < kPhaseCount; ++i) {
-      const PhaseRecord& p = d.phases[static_cast<std::size_t>(i)];
-      const int currentPhase = static_cast<int>(d.currentPhase);
-      double elapsed = 0;
-      std::string state = "pending";
-      if (i < currentPhase || (i == currentPhase && p.completion)) {
-        state = "done";
-        elapsed = std::chrono::duration<double>(p.ran).count();
-      } else if (i == currentPhase) {
-        state = "active";
-        elapsed = std::chrono::duration<double>(d.phaseActive).count();
-      }
-      phases.push_back(Json{{"name", phaseName(static_cast<Phase>(i))},
-                            {"desired", p.desiredSeconds},
-                            {"elapsed", elapsed},
-                            {"state", state}});
-    }
-    space["deployments"].push_back(
-        Json{{"id", d.id},
-             {"label", d.label},
-             {"description", d.description},
-             {"status", statusText(d.status)},
-             {"current_phase", static_cast<int>(d.currentPhase)},
-             {"algorithm", algorithmText(d.algorithm)},
-             {"autotransition", d.autoTransition},
-             {"group_A", d.groupA.label},
-             {"group_B", d.groupB.label},
-             {"phases", std::move(phases)},
-             {"last_message", d.statusMessages.empty() ? "" : d.statusMessages.back()}});
-  }
-  save(now);
-  Json out{{"service_time", formatRfc3339(now)}, {"held", clock_.held()}, {"spaces", Json::array()}};
-  for (auto& [id, space] : spaces) out["spaces"].push_back(std::move(space));
-  return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  PageView view;
+  view.now = clock_.now();
+  for (auto& [seq, e] : entries_) advanceEntry(e, view.now);
+  view.full = revision <= revisionBase_ || revision > revision_;
+  for (auto& [seq, e] : entries_)
+    if (view.full || e.revision > revision) view.deployments.push_back(e.deployment);
+  if (!view.full)
+    for (const auto& [at, id] : removed_)
+      if (at > revision) view.removed.push_back(id);
+  view.revision = revision_;
+  save(view.now);
+  return view;
 }
 
 }  // namespace korvane::sim

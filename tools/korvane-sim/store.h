@@ -37,6 +37,16 @@ struct PendingFailure {
   std::string reason;
 };
 
+// What the web page draws: the deployments that changed since a revision the page has seen (or all),
+// moved on to `now`, and those deleted since.
+struct PageView {
+  long long revision = 0;  // of the store now: the page asks for what changed since
+  bool full = true;        // `deployments` holds every deployment, in creation order
+  ServiceTime now{};
+  std::vector<Deployment> deployments;
+  std::vector<std::string> removed;  // ids of deployments deleted since (when not full)
+};
+
 // What a state file holds.
 struct SavedState {
   ServiceTime serviceTime{};            // service time when it was written
@@ -101,8 +111,10 @@ class Store {
   // Every rehearsed failure that has not struck yet, those waiting for a creation first.
   std::vector<PendingFailure> pendingFailures();
 
-  // What the web page shows: every space with its deployments, phase by phase in service seconds.
-  std::string pageState();
+  // What the web page shows: the deployments that changed since `revision` (0, or one this service
+  // never gave: every deployment). Every record the page sees changes the revision, so a page that
+  // has seen one gets nothing more until something changes.
+  PageView pageView(long long revision);
 
   // A copy of one deployment as it stands now, for tests and tools.
   std::optional<Deployment> find(const std::string& space, const std::string& key);
@@ -114,8 +126,9 @@ class Store {
  private:
   struct Entry {
     Deployment deployment;
-    std::string summary;    // cached summary JSON; empty when stale
-    Nanos summaryShift{0};  // the time shift the cached summary was written with
+    std::string summary;     // cached summary JSON; empty when stale
+    Nanos summaryShift{0};   // the time shift the cached summary was written with
+    long long revision = 0;  // the store's revision when it last changed
   };
   Entry* lookup(const std::string& space, const std::string& key);
   std::optional<Refusal> checkUnique(const CreateSpec& spec, const std::string& space, ServiceTime now);
@@ -136,6 +149,11 @@ class Store {
   bool dirty_ = false;                               // changed since the last save
   std::size_t lastListSize_ = 0;                     // size of the last list answer, to reserve
   std::map<std::string, ArmedFailure> armed_;        // by label
+  // Counts the changes the page can see, from a random start: a page that saw another service's
+  // revision (before a restart) is given everything anew.
+  long long revisionBase_ = 0;
+  long long revision_ = 0;
+  std::vector<std::pair<long long, std::string>> removed_;  // revision and id of each deletion
 };
 
 // A GUID that always comes out the same for the same name (the organisation's, the default space's).

@@ -309,7 +309,8 @@ nlohmann::json toState(const Deployment& d) {
           {"abort_elapsed_ns", d.abortElapsed.count()},
           {"sequence", d.sequence},
           {"fail_at_phase", d.failAtPhase ? nlohmann::json(*d.failAtPhase) : nlohmann::json(nullptr)},
-          {"fail_reason", d.failReason}};
+          {"fail_reason", d.failReason},
+          {"failed_in", d.failedIn ? nlohmann::json(*d.failedIn) : nlohmann::json(nullptr)}};
 }
 
 Deployment fromState(const nlohmann::json& j) {
@@ -356,6 +357,10 @@ Deployment fromState(const nlohmann::json& j) {
   // Rehearsed failures came with a later format; older files have none.
   if (auto it = j.find("fail_at_phase"); it != j.end() && !it->is_null()) d.failAtPhase = it->get<int>();
   if (auto it = j.find("fail_reason"); it != j.end()) d.failReason = it->get<std::string>();
+  if (auto it = j.find("failed_in"); it != j.end() && !it->is_null())
+    d.failedIn = it->get<int>();
+  else if (d.status == Status::Failed)  // older files: it failed where it stands
+    d.failedIn = phase;
   return d;
 }
 
