@@ -17,8 +17,8 @@
 namespace korvane::sim {
 namespace {
 
-using nlohmann::json;
 using korvane::browser::Browser;
+using nlohmann::json;
 
 const char* const kMarkupLabel = "<img src=x onerror=alert(1)>";
 
@@ -42,15 +42,18 @@ class Scene {
     create("space-1", "paused", "");
     create("space-1", kMarkupLabel, R"(,"autotransition":false)");
     create("space-2", "running", "");
-    post("/control/fail",
-         R"({"deployment":"failing","phase":"test","message":"Instance 2 of failing-v2 crashed: out of memory"})");
+    post(
+        "/control/fail",
+        R"({"deployment":"failing","phase":"test","message":"Instance 2 of failing-v2 crashed: out of memory"})");
     advance(180);  // Rampup (120 s) is over: the automatic ones are 60 s into Test
     put("/v1/space-1/update/rolled/action/abort/", R"({"from_phase":2})");
-    put("/v1/space-1/update/done/action/step/", R"({"from_phase":2,"to_phase":3,"step_type":"fast-forward"})");
+    put("/v1/space-1/update/done/action/step/",
+        R"({"from_phase":2,"to_phase":3,"step_type":"fast-forward"})");
     advance(660);  // 720 s into Test (of 900), Rampdown of "done" over long ago
     put("/v1/space-1/update/rolling/action/abort/", R"({"from_phase":2})");
     put("/v1/space-1/update/paused/action/pause/", "");
-    post("/control/fault", R"({"fault":"status=503","path":"^PUT ","count":2,"message":"down for maintenance"})");
+    post("/control/fault",
+         R"({"fault":"status=503","path":"^PUT ","count":2,"message":"down for maintenance"})");
     post("/control/fail", R"({"deployment":"nightly","phase":"rampup"})");
   }
   const std::string& page() const { return page_; }
@@ -66,7 +69,9 @@ class Scene {
   void put(const std::string& path, const std::string& body) {
     expectOk(client_->Put(path, kAuth, body, "application/json"), path);
   }
-  void advance(int seconds) { post("/control/clock", json{{"action", "advance"}, {"seconds", seconds}}.dump()); }
+  void advance(int seconds) {
+    post("/control/clock", json{{"action", "advance"}, {"seconds", seconds}}.dump());
+  }
   void create(const std::string& space, const std::string& label, const std::string& more) {
     post("/v1/" + space + "/update/",
          R"({"phases":[{"id":1,"desired_duration":120},{"id":2,"desired_duration":900},)"
@@ -105,7 +110,8 @@ TEST(SimPage, ShowsEveryStatusAsThePluginWordsItAndFitsAPhone) {
   const std::string chromium = korvane::browser::findChromium();
   if (chromium.empty()) GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it)";
   Scene scene;
-  ASSERT_EQ(scene.page().rfind("http://127.0.0.1:", 0), 0u) << "the page is served over plain HTTP beside HTTPS";
+  ASSERT_EQ(scene.page().rfind("http://127.0.0.1:", 0), 0u)
+      << "the page is served over plain HTTP beside HTTPS";
   Browser browser(chromium, 1280, 900);
   browser.navigate(scene.page());
   ASSERT_TRUE(browser.waitFor("document.querySelectorAll('article.deployment').length === 7",
@@ -115,11 +121,13 @@ TEST(SimPage, ShowsEveryStatusAsThePluginWordsItAndFitsAPhone) {
   ASSERT_EQ(cards.size(), 7u);
 
   // Statuses in the plug-in's words, with the service's code beside them.
-  const std::map<std::string, std::string> statuses{
-      {"running", "in_progress IN_PROGRESS"}, {kMarkupLabel, "in_progress IN_PROGRESS"},
-      {"paused", "paused PAUSED"},           {"rolling", "rolling back ABORTING"},
-      {"rolled", "rolled back ABORTED"},     {"failing", "failed FAILED"},
-      {"done", "completed COMPLETED"}};
+  const std::map<std::string, std::string> statuses{{"running", "in_progress IN_PROGRESS"},
+                                                    {kMarkupLabel, "in_progress IN_PROGRESS"},
+                                                    {"paused", "paused PAUSED"},
+                                                    {"rolling", "rolling back ABORTING"},
+                                                    {"rolled", "rolled back ABORTED"},
+                                                    {"failing", "failed FAILED"},
+                                                    {"done", "completed COMPLETED"}};
   for (const auto& [label, status] : statuses) EXPECT_EQ(cards[label]["status"], status) << label;
 
   // Time remaining as cf korvane-list shows it: 720 s into a Test of 900; none for a finished one;
@@ -148,9 +156,10 @@ TEST(SimPage, ShowsEveryStatusAsThePluginWordsItAndFitsAPhone) {
   EXPECT_EQ(browser.evaluate("document.getElementById('clock-note').textContent.indexOf('held: phases stand "
                              "still until the clock is released (wall clock ') === 0"),
             true);
-  EXPECT_EQ(browser.evaluate("document.getElementById('note').textContent"),
-            "Note: at speed 60, a phase shorter than 20m0s of service time passes in less than two polls (20 s) "
-            "of cf korvane-check-phase, which can miss it.");
+  EXPECT_EQ(
+      browser.evaluate("document.getElementById('note').textContent"),
+      "Note: at speed 60, a phase shorter than 20m0s of service time passes in less than two polls (20 s) "
+      "of cf korvane-check-phase, which can miss it.");
   EXPECT_EQ(browser.evaluate("document.getElementById('controls-summary').textContent"),
             "1 fault, 1 failure armed");
   EXPECT_EQ(browser.evaluate("document.querySelector('#controls li').textContent"),
@@ -160,8 +169,9 @@ TEST(SimPage, ShowsEveryStatusAsThePluginWordsItAndFitsAPhone) {
   // The filter.
   for (const auto& [hash, count] : {std::pair{"running", 4}, std::pair{"finished", 3}, std::pair{"all", 7}}) {
     browser.evaluate(std::string("location.hash = '") + hash + "'");
-    EXPECT_TRUE(browser.waitFor("document.querySelectorAll('article.deployment').length === " + std::to_string(count),
-                                std::chrono::seconds(5)))
+    EXPECT_TRUE(
+        browser.waitFor("document.querySelectorAll('article.deployment').length === " + std::to_string(count),
+                        std::chrono::seconds(5)))
         << hash;
   }
 
@@ -173,7 +183,8 @@ TEST(SimPage, ShowsEveryStatusAsThePluginWordsItAndFitsAPhone) {
       "Array.from(document.querySelectorAll('article.deployment')[0].querySelectorAll('li.phase'))"
       ".map(function (p) { return p.getBoundingClientRect().top; })");
   ASSERT_EQ(tops.size(), 5u);
-  for (std::size_t i = 1; i < tops.size(); ++i) EXPECT_GT(tops[i].get<double>(), tops[i - 1].get<double>()) << i;
+  for (std::size_t i = 1; i < tops.size(); ++i)
+    EXPECT_GT(tops[i].get<double>(), tops[i - 1].get<double>()) << i;
   save("korvane-sim-page-375.png", browser.screenshot());
 }
 

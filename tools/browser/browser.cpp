@@ -155,7 +155,8 @@ json Browser::readMessage(std::chrono::steady_clock::time_point deadline) {
       pending_.erase(0, end + 1);
       return message;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd p{fromBrowser_, POLLIN, 0};
     if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
       throw std::runtime_error("the browser did not answer in time (its log: " + profile_ + "/browser.log)");
@@ -207,9 +208,11 @@ void Browser::navigate(const std::string& url) {
 }
 
 json Browser::evaluate(const std::string& expression) {
-  const json result = call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}});
+  const json result =
+      call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}});
   if (result.contains("exceptionDetails"))
-    throw std::runtime_error("the page's script failed on " + expression + ": " + result.at("exceptionDetails").dump());
+    throw std::runtime_error("the page's script failed on " + expression + ": " +
+                             result.at("exceptionDetails").dump());
   return result.at("result").value("value", json());
 }
 
@@ -228,7 +231,8 @@ void Browser::resize(int width, int height) {
 }
 
 std::string Browser::screenshot() {
-  return base64Decode(call("Page.captureScreenshot", {{"format", "png"}, {"captureBeyondViewport", true}}).at("data"));
+  return base64Decode(
+      call("Page.captureScreenshot", {{"format", "png"}, {"captureBeyondViewport", true}}).at("data"));
 }
 
 long long Browser::takeBytesReceived() {

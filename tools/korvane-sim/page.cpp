@@ -43,7 +43,7 @@ Json groupOf(const Group& g) {
 
 // A deployment as the page draws it: each phase's planned length, the time it has run (paused time
 // and rollbacks not counted) and whether it is done, running or still to come.
-Json deploymentOf(const Deployment& d) {
+std::string deploymentOf(const Deployment& d) {
   const int current = static_cast<int>(d.currentPhase);
   Json phases = Json::array();
   for (int i = 0; i < kPhaseCount; ++i) {
@@ -76,7 +76,8 @@ Json deploymentOf(const Deployment& d) {
               {"running", running},
               {"failed_in", d.failedIn ? Json(*d.failedIn) : Json(nullptr)},
               {"reason", d.failedIn ? d.failReason : std::string()},
-              {"message", d.statusMessages.empty() ? std::string() : d.statusMessages.back()}};
+              {"message", d.statusMessages.empty() ? std::string() : d.statusMessages.back()}}
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 long long revisionOf(const std::string& query) {
@@ -99,8 +100,6 @@ long long revisionOf(const std::string& query) {
 
 std::string pageState(const PageView& view, Controls& controls, ScaledClock* clock) {
   const double speed = clock ? clock->speed() : 1.0;
-  Json deployments = Json::array();
-  for (const Deployment& d : view.deployments) deployments.push_back(deploymentOf(d));
   const Json state{{"revision", view.revision},
                    {"full", view.full},
                    {"clock",
@@ -110,9 +109,17 @@ std::string pageState(const PageView& view, Controls& controls, ScaledClock* clo
                      {"held", clock && clock->held()}}},
                    {"note", fastClockNote(speed)},
                    {"controls", controls.status()},
-                   {"deployments", std::move(deployments)},
                    {"removed", view.removed}};
-  return state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // The deployments go in as the texts they already are: a full state holds thousands.
+  std::string text = state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  text.pop_back();
+  text += ",\"deployments\":[";
+  for (std::size_t i = 0; i < view.deployments.size(); ++i) {
+    if (i > 0) text += ',';
+    text += view.deployments[i];
+  }
+  text += "]}";
+  return text;
 }
 
 Reply servePage(Store& store, Controls& controls, ScaledClock* clock, const std::string& method,
@@ -125,7 +132,7 @@ Reply servePage(Store& store, Controls& controls, ScaledClock* clock, const std:
   Reply r;
   const std::string name = path.substr(std::string("/ui/").size());
   if (name == "state.json") {
-    r.body = pageState(store.pageView(revisionOf(query)), controls, clock);
+    r.body = pageState(store.pageView(revisionOf(query), deploymentOf), controls, clock);
     r.contentType = "application/json; charset=utf-8";  // small, and never worth the slow compression
   } else {
     const PageFile* file = nullptr;

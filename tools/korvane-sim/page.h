@@ -20,7 +20,7 @@ Reply servePage(Store& store, Controls& controls, ScaledClock* clock, const std:
                 const std::string& path, const std::string& query);
 
 // The state the page draws: {"revision", "full", "clock":{"service","wall","speed","held"} (times in
-// seconds since the epoch), "note", "controls", "deployments":[...], "removed":[ids]}.
+// seconds since the epoch), "note", "controls", "removed":[ids], "deployments":[...]}.
 std::string pageState(const PageView& view, Controls& controls, ScaledClock* clock);
 
 }  // namespace korvane::sim

@@ -104,7 +104,7 @@ void Store::restore(SavedState state) {
     const long long seq = d.sequence;
     nextSequence_ = std::max(nextSequence_, seq + 1);
     byId_[d.id] = seq;
-    entries_[seq] = Entry{std::move(d), {}, {}, ++revision_};
+    entries_[seq] = Entry{std::move(d), {}, {}, ++revision_, {}, 0};
   }
   armed_.clear();
   for (ArmedFailure& a : state.armed) armed_[a.label] = std::move(a);
@@ -116,7 +116,7 @@ void Store::adopt(Deployment d) {
   if (d.orgId.empty()) d.orgId = nameGuid(d.org);
   byId_[d.id] = d.sequence;
   const long long seq = d.sequence;
-  entries_[seq] = Entry{std::move(d), {}, {}, ++revision_};
+  entries_[seq] = Entry{std::move(d), {}, {}, ++revision_, {}, 0};
   dirty_ = true;
 }
 
@@ -216,7 +216,7 @@ Outcome Store::create(const std::string& space, const std::string& body) {
   }
   advance(d, now, env_);
   byId_[d.id] = d.sequence;
-  Entry& e = entries_[d.sequence] = Entry{std::move(d), {}, {}, ++revision_};
+  Entry& e = entries_[d.sequence] = Entry{std::move(d), {}, {}, ++revision_, {}, 0};
   dirty_ = true;
   save(now);
   return deploymentJson(e.deployment, clock_.wallShift()).dump();
@@ -402,14 +402,28 @@ std::vector<PendingFailure> Store::cancelFailures(const std::string& key) {
   return out;
 }
 
-PageView Store::pageView(long long revision) {
+PageView Store::pageView(long long revision, PageForm form) {
   std::lock_guard lock(mutex_);
   PageView view;
   view.now = clock_.now();
   for (auto& [seq, e] : entries_) advanceEntry(e, view.now);
   view.full = revision <= revisionBase_ || revision > revision_;
-  for (auto& [seq, e] : entries_)
-    if (view.full || e.revision > revision) view.deployments.push_back(e.deployment);
+  for (auto& [seq, e] : entries_) {
+    if (!view.full && e.revision <= revision) continue;
+    const Deployment& d = e.deployment;
+    // The running phase's time moves on with every look; every other figure only with a change.
+    const bool moving =
+        d.status == Status::InProgress && !d.phases[static_cast<std::size_t>(d.currentPhase)].completion;
+    if (moving) {
+      view.deployments.push_back(form(d));
+      continue;
+    }
+    if (e.page.empty() || e.pageRevision != e.revision) {
+      e.page = form(d);
+      e.pageRevision = e.revision;
+    }
+    view.deployments.push_back(e.page);
+  }
   if (!view.full)
     for (const auto& [at, id] : removed_)
       if (at > revision) view.removed.push_back(id);

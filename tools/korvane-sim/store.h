@@ -38,14 +38,17 @@ struct PendingFailure {
 };
 
 // What the web page draws: the deployments that changed since a revision the page has seen (or all),
-// moved on to `now`, and those deleted since.
+// moved on to `now` and drawn by the page's own function, and those deleted since.
 struct PageView {
   long long revision = 0;  // of the store now: the page asks for what changed since
   bool full = true;        // `deployments` holds every deployment, in creation order
   ServiceTime now{};
-  std::vector<Deployment> deployments;
-  std::vector<std::string> removed;  // ids of deployments deleted since (when not full)
+  std::vector<std::string> deployments;  // each as the page's function made it
+  std::vector<std::string> removed;      // ids of deployments deleted since (when not full)
 };
+
+// How the page draws one deployment (its JSON text).
+using PageForm = std::string (*)(const Deployment&);
 
 // What a state file holds.
 struct SavedState {
@@ -114,7 +117,9 @@ class Store {
   // What the web page shows: the deployments that changed since `revision` (0, or one this service
   // never gave: every deployment). Every record the page sees changes the revision, so a page that
   // has seen one gets nothing more until something changes.
-  PageView pageView(long long revision);
+  // `form` draws a deployment; what it makes of one whose figures stand still is kept until the
+  // deployment changes (a full state of thousands is mostly finished ones).
+  PageView pageView(long long revision, PageForm form);
 
   // A copy of one deployment as it stands now, for tests and tools.
   std::optional<Deployment> find(const std::string& space, const std::string& key);
@@ -129,6 +134,8 @@ class Store {
     std::string summary;     // cached summary JSON; empty when stale
     Nanos summaryShift{0};   // the time shift the cached summary was written with
     long long revision = 0;  // the store's revision when it last changed
+    std::string page;        // cached page form; empty when stale or while its figures move
+    long long pageRevision = 0;
   };
   Entry* lookup(const std::string& space, const std::string& key);
   std::optional<Refusal> checkUnique(const CreateSpec& spec, const std::string& space, ServiceTime now);
