@@ -122,53 +122,51 @@ const shell::CommandDescriptor& createCommand() {
 }
 
 MaybeError begin(shell::MultiCmd& cmd) {
-  auto line = processOptions(cmd, createCommand());
-  if (line.err) {
-    return line.err;
-  }
-  const std::string& groupA = line.value.args[0];
-  const std::string& groupB = line.value.args[1];
-  const option_parser::FlagSet& flags = line.value.flags;
-  const service::Exchange& exchange = line.value.exchange;
-  const CreateOptions values{flags.GetString("rampup"),      flags.GetString("test"),
-                             flags.GetString("rampdown"),    flags.GetString("label"),
-                             flags.GetString("description"), flags.GetString("algorithm"),
-                             flags.GetBool("manual")};
-  auto request = buildCmdBegin(groupA, groupB, values, &time::StringToSeconds);
-  if (request.err) {
-    return request.err;
-  }
+  return withCommandLine(cmd, createCommand(), [&](const CommandLine& line) -> MaybeError {
+    const std::string& groupA = line.args[0];
+    const std::string& groupB = line.args[1];
+    const option_parser::FlagSet& flags = line.flags;
+    const service::Exchange& exchange = line.exchange;
+    const CreateOptions values{flags.GetString("rampup"),      flags.GetString("test"),
+                               flags.GetString("rampdown"),    flags.GetString("label"),
+                               flags.GetString("description"), flags.GetString("algorithm"),
+                               flags.GetBool("manual")};
+    auto request = buildCmdBegin(groupA, groupB, values, &time::StringToSeconds);
+    if (request.err) {
+      return request.err;
+    }
 
-  const bool quiet = flags.GetBool("quiet");
-  if (!quiet) {
-    cmd.ui->Say(
-        i18n::T("Creating deployment from {{.GroupA}} to {{.GroupB}} in space "
-                "{{.SpaceName}}, algorithm is '{{.Algorithm}}'...",
-                {{"GroupA", ui::EntityNameColor(groupA)},
-                 {"GroupB", ui::EntityNameColor(groupB)},
-                 {"SpaceName", ui::EntityNameColor(exchange.spaceGuid)},
-                 {"Algorithm", ui::EntityNameColor(request.value.Algorithm)}}));
-  }
-  model::Deployment created;
-  auto sent = service::doRequest(exchange, service::ActionPost, "/update/", service::decodeInto(created),
-                                 model::encodeJson(request.value));
-  if (sent.err) {
-    return failed(*cmd.ui, *sent.err);
-  }
-  if (sent.value.StatusCode != 201) {
-    return failed(*cmd.ui, Error(i18n::T("Error creating deployment deployment: {{.Status}}\n",
-                                         {{"Status", sent.value.StatusCode}})));
-  }
-  if (quiet) {
-    output::writeStdout(render::DeploymentIdText(created) + "\n");
+    const bool quiet = flags.GetBool("quiet");
+    if (!quiet) {
+      cmd.ui->Say(
+          i18n::T("Creating deployment from {{.GroupA}} to {{.GroupB}} in space "
+                  "{{.SpaceName}}, algorithm is '{{.Algorithm}}'...",
+                  {{"GroupA", ui::EntityNameColor(groupA)},
+                   {"GroupB", ui::EntityNameColor(groupB)},
+                   {"SpaceName", ui::EntityNameColor(exchange.spaceGuid)},
+                   {"Algorithm", ui::EntityNameColor(request.value.Algorithm)}}));
+    }
+    model::Deployment created;
+    auto sent = service::doRequest(exchange, service::ActionPost, "/update/", service::decodeInto(created),
+                                   model::encodeJson(request.value));
+    if (sent.err) {
+      return failed(*cmd.ui, *sent.err);
+    }
+    if (sent.value.StatusCode != 201) {
+      return failed(*cmd.ui, Error(i18n::T("Error creating deployment deployment: {{.Status}}\n",
+                                           {{"Status", sent.value.StatusCode}})));
+    }
+    if (quiet) {
+      output::writeStdout(render::DeploymentIdText(created) + "\n");
+      return std::nullopt;
+    }
+    sayOk(*cmd.ui);
+    cmd.ui->Say("");
+    render::DumpDeployment2(*cmd.ui, created);
+    cmd.ui->Say("");
+    cmd.ui->Say("Created deployment");
     return std::nullopt;
-  }
-  sayOk(*cmd.ui);
-  cmd.ui->Say("");
-  render::DumpDeployment2(*cmd.ui, created);
-  cmd.ui->Say("");
-  cmd.ui->Say("Created deployment");
-  return std::nullopt;
+  });
 }
 
 }  // namespace korvane::commands

@@ -51,55 +51,50 @@ const shell::CommandDescriptor& showCommand() {
 }
 
 MaybeError list(shell::MultiCmd& cmd) {
-  auto line = processOptions(cmd, listCommand());
-  if (line.err) {
-    return line.err;
-  }
+  return withCommandLine(cmd, listCommand(), [&](const CommandLine& line) -> MaybeError {
+    // Scripts get every id, whatever the all option says.
+    const bool quiet = line.flags.GetBool("quiet");
+    using Rows = render::DeploySummaryRows;
+    Rows rows(quiet ? Rows::Form::Ids : Rows::Form::Table, line.flags.GetBool("all"));
+    // Only what is printed is read of each summary.
+    const auto reading = quiet ? model::SummaryStream::Reading::IdOnly : model::SummaryStream::Reading::Shown;
+    if (auto bad = service::readDeploySummaries(
+            line.exchange, [&](std::size_t slot, model::DeploySummary* summary) { rows.take(slot, summary); },
+            reading)) {
+      return failed(*cmd.ui, *bad);
+    }
+    if (quiet) {
+      rows.print(*cmd.ui);
+      return std::nullopt;
+    }
 
-  // Scripts get every id, whatever the all option says.
-  const bool quiet = line.value.flags.GetBool("quiet");
-  using Rows = render::DeploySummaryRows;
-  Rows rows(quiet ? Rows::Form::Ids : Rows::Form::Table, line.value.flags.GetBool("all"));
-  // Only what is printed is read of each summary.
-  const auto reading = quiet ? model::SummaryStream::Reading::IdOnly : model::SummaryStream::Reading::Shown;
-  if (auto bad = service::readDeploySummaries(
-          line.value.exchange,
-          [&](std::size_t slot, model::DeploySummary* summary) { rows.take(slot, summary); }, reading)) {
-    return failed(*cmd.ui, *bad);
-  }
-  if (quiet) {
+    sayOk(*cmd.ui);
+    cmd.ui->Say("");
+    if (rows.empty()) {
+      cmd.ui->Say("No deployments found");
+      return std::nullopt;
+    }
     rows.print(*cmd.ui);
     return std::nullopt;
-  }
-
-  sayOk(*cmd.ui);
-  cmd.ui->Say("");
-  if (rows.empty()) {
-    cmd.ui->Say("No deployments found");
-    return std::nullopt;
-  }
-  rows.print(*cmd.ui);
-  return std::nullopt;
+  });
 }
 
 MaybeError show(shell::MultiCmd& cmd) {
-  auto line = processOptions(cmd, showCommand());
-  if (line.err) {
-    return line.err;
-  }
-  const std::string& labelOrId = line.value.args.at(0);
-  const service::Exchange& exchange = line.value.exchange;
+  return withCommandLine(cmd, showCommand(), [&](const CommandLine& line) -> MaybeError {
+    const std::string& labelOrId = line.args.at(0);
+    const service::Exchange& exchange = line.exchange;
 
-  sayActionLine(*cmd.ui, "Showing status for deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...",
-                labelOrId, exchange);
-  auto deployment = service::getDeploymentByLabelOrId(exchange, labelOrId);
-  if (deployment.err) {
-    return failed(*cmd.ui, *deployment.err);
-  }
-  sayOk(*cmd.ui);
-  cmd.ui->Say("");
-  render::DumpDeployment2(*cmd.ui, deployment.value);
-  return std::nullopt;
+    sayActionLine(*cmd.ui, "Showing status for deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...",
+                  labelOrId, exchange);
+    auto deployment = service::getDeploymentByLabelOrId(exchange, labelOrId);
+    if (deployment.err) {
+      return failed(*cmd.ui, *deployment.err);
+    }
+    sayOk(*cmd.ui);
+    cmd.ui->Say("");
+    render::DumpDeployment2(*cmd.ui, deployment.value);
+    return std::nullopt;
+  });
 }
 
 }  // namespace korvane::commands

@@ -25,21 +25,19 @@ const shell::CommandDescriptor& serviceInfoCommand() {
 }
 
 MaybeError info(shell::MultiCmd& cmd) {
-  auto line = processOptions(cmd, serviceInfoCommand());
-  if (line.err) {
-    return line.err;
-  }
-  const service::Exchange& exchange = line.value.exchange;
+  return withCommandLine(cmd, serviceInfoCommand(), [&](const CommandLine& line) -> MaybeError {
+    const service::Exchange& exchange = line.exchange;
 
-  model::UpdateServerInfo serverInfo;
-  auto sent = service::doRequest(exchange, service::ActionGet, "/info/", service::decodeInto(serverInfo));
-  if (sent.err) {
-    return failed(*cmd.ui, *sent.err);
-  }
-  sayOk(*cmd.ui);
-  cmd.ui->Say("");
-  render::RenderServiceInfo(*cmd.ui, exchange.serviceEndpoint, serverInfo);
-  return std::nullopt;
+    model::UpdateServerInfo serverInfo;
+    auto sent = service::doRequest(exchange, service::ActionGet, "/info/", service::decodeInto(serverInfo));
+    if (sent.err) {
+      return failed(*cmd.ui, *sent.err);
+    }
+    sayOk(*cmd.ui);
+    cmd.ui->Say("");
+    render::RenderServiceInfo(*cmd.ui, exchange.serviceEndpoint, serverInfo);
+    return std::nullopt;
+  });
 }
 
 }  // namespace korvane::commands
