@@ -35,35 +35,45 @@ model::Phase nextPhase(model::Phase current) {
 
 }  // namespace
 
+namespace {
+
+constexpr shell::OptionDescriptor kAdvanceOptions[] = {
+    {.name = "force",
+     .shorthand = "f",
+     .kind = shell::OptionDescriptor::Kind::Bool,
+     .defaultValue = "false",
+     .usage = "Will force a step even if autotransition is true (fast-forward behavior)",
+     .shorthandUsage = kForceShorthandUsage,
+     .help = "Forces advancement regardless of deployment state."},
+};
+
+constexpr shell::CommandDescriptor kAdvance{
+    .word = "advance",
+    .body = &step,
+    .help =
+        "Advances a deployment to the next phase.  It is not to be used when autotransition is turned on "
+        "unless the --force option is used.",
+    .usage = "  cf korvane-advance [<label|id>]",
+    .positionalArgs = 1,
+    .options = kAdvanceOptions,
+};
+
+constexpr shell::CommandDescriptor kRollback{
+    .word = "rollback",
+    .body = &rollback,
+    .help = "Stops a deployment and returns it to the initial state.",
+    .usage = "  cf korvane-rollback [<label|id>]",
+    .positionalArgs = 1,
+};
+
+}  // namespace
+
 const shell::CommandDescriptor& advanceCommand() {
-  static const shell::CommandDescriptor command{
-      .word = "advance",
-      .body = &step,
-      .help =
-          "Advances a deployment to the next phase.  It is not to be used when autotransition is turned on "
-          "unless the --force option is used.",
-      .usage = "  cf korvane-advance [<label|id>]",
-      .positionalArgs = 1,
-      .options = {{.name = "force",
-                   .shorthand = "f",
-                   .kind = shell::OptionDescriptor::Kind::Bool,
-                   .defaultValue = "false",
-                   .usage = "Will force a step even if autotransition is true (fast-forward behavior)",
-                   .shorthandUsage = kForceShorthandUsage,
-                   .help = {"Forces advancement regardless of deployment state."}}},
-  };
-  return command;
+  return kAdvance;
 }
 
 const shell::CommandDescriptor& rollbackCommand() {
-  static const shell::CommandDescriptor command{
-      .word = "rollback",
-      .body = &rollback,
-      .help = "Stops a deployment and returns it to the initial state.",
-      .usage = "  cf korvane-rollback [<label|id>]",
-      .positionalArgs = 1,
-  };
-  return command;
+  return kRollback;
 }
 
 MaybeError step(shell::MultiCmd& cmd) {

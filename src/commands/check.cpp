@@ -75,69 +75,77 @@ std::optional<std::string> waitForWorker(Watch w, WaitClock& clock, Duration wai
   return wait->await(deadline);
 }
 
-shell::OptionDescriptor quietOption() {
-  return {.name = "quiet",
-          .shorthand = "q",
-          .kind = shell::OptionDescriptor::Kind::Bool,
-          .defaultValue = "false",
-          .usage = std::string(kQuietUsage),
-          .help = {"Just waits, doesn't show anything."}};
-}
+constexpr shell::OptionDescriptor kQuiet{.name = "quiet",
+                                         .shorthand = "q",
+                                         .kind = shell::OptionDescriptor::Kind::Bool,
+                                         .defaultValue = "false",
+                                         .usage = kQuietUsage,
+                                         .help = "Just waits, doesn't show anything."};
 
-shell::OptionDescriptor waitOption(std::string_view defaultValue) {
+constexpr shell::OptionDescriptor waitOption(std::string_view defaultValue) {
   return {.name = "wait",
           .shorthand = "w",
           .defaultValue = defaultValue,
-          .usage = std::string(kWaitUsage),
+          .usage = kWaitUsage,
           .placeholder = "TIME",
-          .help = {kWaitHelp}};
+          .help = kWaitHelp};
 }
+
+constexpr shell::OptionDescriptor kCheckPhaseOptions[] = {
+    {.name = "phase",
+     .shorthand = "p",
+     .defaultValue = "rampup",
+     .makeUsage = [] { return options::phaseHelp(); },
+     .placeholder = "PHASE",
+     .help =
+         "Where PHASE is either rampup, test, rampdown, or final.  Sets the desired goal mapping and group "
+         "sizes."},
+    waitOption("1m"),
+    kQuiet,
+};
+
+constexpr shell::CommandDescriptor kCheckPhase{
+    .word = "check-phase",
+    .body = &check_phase,
+    .help =
+        "Checks if the current deployment is in the expected state and current state. If the --wait option "
+        "is "
+        "specified, the command will wait for deployment to reach the expected phase.",
+    .usage = "  cf korvane-check-phase [<label|id>]",
+    .positionalArgs = 1,
+    .options = kCheckPhaseOptions,
+};
+
+constexpr shell::OptionDescriptor kCheckStatusOptions[] = {
+    {.name = "status",
+     .shorthand = "s",
+     .usage = "a deployment status such as in_progress, or rolled_back",
+     .placeholder = "PHASE",
+     .help = "Where PHASE is either in_progress, paused, completed, rolling_back, rolled_back, or failed.  "
+             "Specifies the expected status for a deployment."},
+    waitOption(""),
+    kQuiet,
+};
+
+constexpr shell::CommandDescriptor kCheckStatus{
+    .word = "check-status",
+    .body = &check_status,
+    .help =
+        "Queries what the current deployment status is, or check if the current deployment's status matches "
+        "the expected status.",
+    .usage = "  cf korvane-check-status [<label|id>]",
+    .positionalArgs = 1,
+    .options = kCheckStatusOptions,
+};
 
 }  // namespace
 
 const shell::CommandDescriptor& checkPhaseCommand() {
-  static const shell::CommandDescriptor command{
-      .word = "check-phase",
-      .body = &check_phase,
-      .help =
-          "Checks if the current deployment is in the expected state and current state. If the --wait option "
-          "is specified, the command will wait for deployment to reach the expected phase.",
-      .usage = "  cf korvane-check-phase [<label|id>]",
-      .positionalArgs = 1,
-      .options =
-          {{.name = "phase",
-            .shorthand = "p",
-            .defaultValue = "rampup",
-            .makeUsage = [] { return options::phaseHelp(); },
-            .placeholder = "PHASE",
-            .help = {"Where PHASE is either rampup, test, rampdown, or final.  Sets the desired goal mapping "
-                     "and group sizes."}},
-           waitOption("1m"),
-           quietOption()},
-  };
-  return command;
+  return kCheckPhase;
 }
 
 const shell::CommandDescriptor& checkStatusCommand() {
-  static const shell::CommandDescriptor command{
-      .word = "check-status",
-      .body = &check_status,
-      .help =
-          "Queries what the current deployment status is, or check if the current deployment's status "
-          "matches the expected status.",
-      .usage = "  cf korvane-check-status [<label|id>]",
-      .positionalArgs = 1,
-      .options =
-          {{.name = "status",
-            .shorthand = "s",
-            .usage = "a deployment status such as in_progress, or rolled_back",
-            .placeholder = "PHASE",
-            .help = {"Where PHASE is either in_progress, paused, completed, rolling_back, rolled_back, or "
-                     "failed.  Specifies the expected status for a deployment."}},
-           waitOption(""),
-           quietOption()},
-  };
-  return command;
+  return kCheckStatus;
 }
 
 MaybeError checkPhase(shell::MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {

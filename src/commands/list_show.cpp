@@ -11,43 +11,53 @@
 
 namespace korvane::commands {
 
+namespace {
+
+constexpr shell::OptionDescriptor kListOptions[] = {
+    {.name = "quiet",
+     .shorthand = "q",
+     .kind = shell::OptionDescriptor::Kind::Bool,
+     .defaultValue = "false",
+     .usage = kQuietUsage,
+     .help = "Suppresses most output"},
+    {.name = "all",
+     .shorthand = "a",
+     .kind = shell::OptionDescriptor::Kind::Bool,
+     .defaultValue = "true",
+     .usage = "Show all deployments, including the completed ones.",
+     .help = "Shows all deployments, including the completed ones."},
+};
+
+constexpr shell::CommandDescriptor kList{
+    .word = "list",
+    .body = &list,
+    .help = "Shows all active deployments in a Nubivex space.",
+    .usage = "  cf korvane-list",
+    .optionErrorEndsLine = false,
+    .options = kListOptions,
+};
+
+constexpr shell::CommandDescriptor kShow{
+    .word = "show",
+    .body = &show,
+    .help = "Shows information for a specific deployment.",
+    .usage =
+        "  cf korvane-show [<label|id>]\n"
+        "\n"
+        "      label|id : Specify deployment label or id to be shown.\n"
+        "                 If you need to look up the deployment ID or label,\n"
+        "                 you can run the cf korvane-list --all command.",
+    .positionalArgs = 1,
+};
+
+}  // namespace
+
 const shell::CommandDescriptor& listCommand() {
-  static const shell::CommandDescriptor command{
-      .word = "list",
-      .body = &list,
-      .help = "Shows all active deployments in a Nubivex space.",
-      .usage = "  cf korvane-list",
-      .optionErrorEndsLine = false,
-      .options = {{.name = "quiet",
-                   .shorthand = "q",
-                   .kind = shell::OptionDescriptor::Kind::Bool,
-                   .defaultValue = "false",
-                   .usage = std::string(kQuietUsage),
-                   .help = {"Suppresses most output"}},
-                  {.name = "all",
-                   .shorthand = "a",
-                   .kind = shell::OptionDescriptor::Kind::Bool,
-                   .defaultValue = "true",
-                   .usage = "Show all deployments, including the completed ones.",
-                   .help = {"Shows all deployments, including the completed ones."}}},
-  };
-  return command;
+  return kList;
 }
 
 const shell::CommandDescriptor& showCommand() {
-  static const shell::CommandDescriptor command{
-      .word = "show",
-      .body = &show,
-      .help = "Shows information for a specific deployment.",
-      .usage =
-          "  cf korvane-show [<label|id>]\n"
-          "\n"
-          "      label|id : Specify deployment label or id to be shown.\n"
-          "                 If you need to look up the deployment ID or label,\n"
-          "                 you can run the cf korvane-list --all command.",
-      .positionalArgs = 1,
-  };
-  return command;
+  return kShow;
 }
 
 MaybeError list(shell::MultiCmd& cmd) {

@@ -35,44 +35,55 @@ MaybeError putAction(shell::MultiCmd& cmd, const shell::CommandDescriptor& comma
 
 }  // namespace
 
+namespace {
+
+constexpr shell::CommandDescriptor kPause{
+    .word = "pause",
+    .body = &pause,
+    .help = "Immediately stops scaling and mapping.",
+    .usage = "  cf korvane-pause [<label|id>]",
+    .positionalArgs = 1,
+};
+
+constexpr shell::CommandDescriptor kResume{
+    .word = "resume",
+    .body = &resume,
+    .help = "Resumes a paused deployment.",
+    .usage = "  cf korvane-resume [<label|id>]",
+    .positionalArgs = 1,
+};
+
+constexpr shell::OptionDescriptor kDeleteOptions[] = {
+    {.name = "force",
+     .shorthand = "f",
+     .kind = shell::OptionDescriptor::Kind::Bool,
+     .defaultValue = "false",
+     .usage = "Allow deletion of deployments that have not yet finished.",
+     .shorthandUsage = kForceShorthandUsage,
+     .help = "Allows deletion of deployments that have not yet finished."},
+};
+
+constexpr shell::CommandDescriptor kDelete{
+    .word = "delete",
+    .body = &delete_,
+    .help = "Removes a completed or rolled-back deployment from the results of cf korvane-list.",
+    .usage = "  cf korvane-delete [<label|id>]",
+    .positionalArgs = 1,
+    .options = kDeleteOptions,
+};
+
+}  // namespace
+
 const shell::CommandDescriptor& pauseCommand() {
-  static const shell::CommandDescriptor command{
-      .word = "pause",
-      .body = &pause,
-      .help = "Immediately stops scaling and mapping.",
-      .usage = "  cf korvane-pause [<label|id>]",
-      .positionalArgs = 1,
-  };
-  return command;
+  return kPause;
 }
 
 const shell::CommandDescriptor& resumeCommand() {
-  static const shell::CommandDescriptor command{
-      .word = "resume",
-      .body = &resume,
-      .help = "Resumes a paused deployment.",
-      .usage = "  cf korvane-resume [<label|id>]",
-      .positionalArgs = 1,
-  };
-  return command;
+  return kResume;
 }
 
 const shell::CommandDescriptor& deleteCommand() {
-  static const shell::CommandDescriptor command{
-      .word = "delete",
-      .body = &delete_,
-      .help = "Removes a completed or rolled-back deployment from the results of cf korvane-list.",
-      .usage = "  cf korvane-delete [<label|id>]",
-      .positionalArgs = 1,
-      .options = {{.name = "force",
-                   .shorthand = "f",
-                   .kind = shell::OptionDescriptor::Kind::Bool,
-                   .defaultValue = "false",
-                   .usage = "Allow deletion of deployments that have not yet finished.",
-                   .shorthandUsage = kForceShorthandUsage,
-                   .help = {"Allows deletion of deployments that have not yet finished."}}},
-  };
-  return command;
+  return kDelete;
 }
 
 MaybeError pause(shell::MultiCmd& cmd) {

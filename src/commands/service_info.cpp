@@ -10,18 +10,23 @@
 
 namespace korvane::commands {
 
+namespace {
+
+constexpr shell::CommandDescriptor kServiceInfo{
+    .word = "service-info",
+    .body = &info,
+    .help =
+        "Reports version information about the CLI and Korvane service. It also reports the cloud back ends "
+        "enabled by the Korvane service instance.",
+    .usage = "  cf korvane-service-info",
+    // The service information needs no target space, so no space is read or required.
+    .needsSpace = false,
+};
+
+}  // namespace
+
 const shell::CommandDescriptor& serviceInfoCommand() {
-  static const shell::CommandDescriptor command{
-      .word = "service-info",
-      .body = &info,
-      .help =
-          "Reports version information about the CLI and Korvane service. It also reports the cloud back "
-          "ends enabled by the Korvane service instance.",
-      .usage = "  cf korvane-service-info",
-      // The service information needs no target space, so no space is read or required.
-      .needsSpace = false,
-  };
-  return command;
+  return kServiceInfo;
 }
 
 MaybeError info(shell::MultiCmd& cmd) {
