@@ -25,39 +25,30 @@ TEST(Catalogue, NameVersionAndOneEntryPerDescriptorInOrder) {
 }
 
 TEST(Catalogue, OptionEntriesNameTheShorthandPlaceholderAndDefault) {
-  const shell::CommandTable table = {{
-      .word = "x",
-      .help = "Does x.",
-      .usage = "  cf korvane-x",
-      .options = {{.name = "span",
-                   .shorthand = "s",
-                   .defaultValue = "42s",
-                   .placeholder = "TIME",
-                   .help = {"First line.", "Second line."},
-                   .helpNamesDefault = true},
-                  {.name = "flag",
-                   .shorthand = "f",
-                   .kind = shell::OptionDescriptor::Kind::Bool,
-                   .help = {"One line."}}},
-  }};
+  static constexpr shell::OptionDescriptor options[] = {
+      {.name = "span",
+       .shorthand = "s",
+       .defaultValue = "42s",
+       .placeholder = "TIME",
+       .help = "First line.\nSecond line.",
+       .helpNamesDefault = true},
+      {.name = "flag", .shorthand = "f", .kind = shell::OptionDescriptor::Kind::Bool, .help = "One line."}};
+  const shell::CommandTable table = {
+      {.word = "x", .help = "Does x.", .usage = "  cf korvane-x", .options = options}};
   const host::Command c = shell::buildCatalogue(table).Commands.at(0);
   EXPECT_EQ(c.Alias, "");
   EXPECT_EQ(c.HelpText, "Does x.");
   EXPECT_EQ(c.UsageDetails.Usage, "  cf korvane-x");
   const std::string indent(39, ' ');
-  EXPECT_EQ(c.UsageDetails.Options,
-            (std::map<std::string, std::string>{
-                {"-flag, -f", "One line."},
-                {"-span, -s TIME", "First line.\n" + indent + "Second line.\n" + indent +
-                                       "(If not specified, 42s will be used.)"},
-                {"-verbose, -v",
-                 "Show REST communication with service as it is performed. Defaults to value of CF_TRACE "
-                 "environment variable."},
-                {"-service-endpoint",
-                 "Override $CF_KORVANE_ENDPOINT with scheme://hostname:port of the korvane service."},
-                {"-timeout, -to TIME",
-                 "The amount of time before command times out.  Can be specified using 's', 'm', or 'h'."},
-            }));
+  // Beside the shared options (whose texts the catalogue end-to-end test compares byte for byte).
+  const auto& entries = c.UsageDetails.Options;
+  EXPECT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries.count("-verbose, -v") + entries.count("-service-endpoint") +
+                entries.count("-timeout, -to TIME"),
+            3u);
+  EXPECT_EQ(entries.at("-flag, -f"), "One line.");
+  EXPECT_EQ(entries.at("-span, -s TIME"),
+            "First line.\n" + indent + "Second line.\n" + indent + "(If not specified, 42s will be used.)");
 }
 
 TEST(Catalogue, BuildNumberThatIsNotADecimalInteger) {
