@@ -19,6 +19,8 @@ packages+=(g++-aarch64-linux-gnu qemu-user-static zlib1g-dev:arm64 libcurl4-open
 # The self-contained local service links brotli's static archives; scripts/fetch-*.sh unpack Debian
 # source packages with Debian's patches; scripts/test.sh compiles the packaged files once (ccache).
 packages+=(libbrotli-dev dpkg-dev xz-utils ccache)
+# scripts/test.sh brings up the loopback interface of the network namespace its tests run in.
+packages+=(iproute2)
 add_arch=()
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   add_arch=(dpkg --add-architecture arm64)

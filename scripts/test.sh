@@ -5,13 +5,18 @@
 # emulator and the local service end to end), after the release files have been packaged into dist/
 # (scripts/package.sh: linux64, linux arm64, the local service) for the tests of the files themselves.
 # The arm64 plug-in runs under user-mode emulation in the tests labelled "emulated" (leave them out
-# locally with `ctest --preset release -LE emulated`).
+# locally with `ctest --preset release -LE emulated`). The builds and tests run with only the loopback
+# interface up where the machine allows it (scripts/lib/offline.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-bash scripts/check-format.sh
-bash scripts/fetch-simdjson.sh
-bash scripts/fetch-httplib.sh
+if [ -z "${KORVANE_OFFLINE:-}" ]; then  # what needs the network, before the namespace
+  bash scripts/install-deps.sh
+  bash scripts/check-format.sh
+  bash scripts/fetch-simdjson.sh
+  bash scripts/fetch-httplib.sh
+fi
+. scripts/lib/offline.sh
+offline_from_here scripts/test.sh "$@"
 jobs=$(nproc)
 # The package build compiles the plug-in and the local service with the release build's flags: the
 # compiler cache serves them from the release build (paths taken relative to each build folder).
