@@ -4,12 +4,8 @@
 // nothing changes (the clock held).
 //
 //   bench_sim_page [SIM_BINARY] [COUNT...]   (default: this build's korvane-sim; 1000 and 10000)
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,8 +21,6 @@
 #include <httplib.h>
 
 #include "browser.h"
-
-extern char** environ;
 
 namespace {
 
@@ -45,7 +39,8 @@ const char* const kFirstRender = R"js(
   }).observe(document, { childList: true, subtree: true });
 )js";
 
-// korvane-sim with `count` deployments of history, over HTTPS with the page's own plain listener.
+// korvane-sim with `count` deployments of history, over HTTPS with the page's own plain listener, in
+// the background (its token from a file, never on a command line).
 class Service {
  public:
   Service(const std::string& program, int count) {
@@ -53,30 +48,26 @@ class Service {
     if (!mkdtemp(tmpl)) throw std::runtime_error("no scratch folder");
     dir_ = tmpl;
     std::ofstream(dir_ + "/token") << "bench\n";
-    std::vector<std::string> args{program,         "--seed",       std::to_string(count), "--cert-dir",
-                                  dir_ + "/certs", "--token-file", dir_ + "/token"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("no pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (spawned != 0) throw std::runtime_error("cannot start " + program);
-    out_ = fds[0];
-    endpoint_ = after("listening on ");
-    caFile_ = after("ca file: ");
-    page_ = after("web page: ");
+    const std::string command = quoted(program) + " --background --seed " + std::to_string(count) +
+                                " --cert-dir " + quoted(dir_ + "/certs") + " --token-file " +
+                                quoted(dir_ + "/token");
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) throw std::runtime_error("cannot start " + program);
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, out)) {
+      std::string line(buf);
+      if (!line.empty() && line.back() == '\n') line.pop_back();
+      take(line, "listening on ", endpoint_);
+      take(line, "ca file: ", caFile_);
+      take(line, "web page: ", page_);
+      if (line.rfind("pid: ", 0) == 0) pid_ = std::stoi(line.substr(5));
+    }
+    if (pclose(out) != 0 || pid_ <= 0) throw std::runtime_error("korvane-sim did not start");
   }
   ~Service() {
     kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    close(out_);
+    for (int i = 0; i < 100 && kill(pid_, 0) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::filesystem::remove_all(dir_);
   }
   const std::string& page() const { return page_; }
@@ -90,17 +81,16 @@ class Service {
   }
 
  private:
-  std::string after(const std::string& prefix) {
-    std::string line;
-    char c;
-    pollfd p{out_, POLLIN, 0};
-    while (poll(&p, 1, 120'000) == 1 && read(out_, &c, 1) == 1 && c != '\n') line += c;
-    if (line.rfind(prefix, 0) != 0) throw std::runtime_error("korvane-sim did not start: " + line);
-    return line.substr(prefix.size());
+  static std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+  }
+  static void take(const std::string& line, const std::string& prefix, std::string& into) {
+    if (line.rfind(prefix, 0) == 0) into = line.substr(prefix.size());
   }
 
   pid_t pid_ = -1;
-  int out_ = -1;
   std::string dir_, endpoint_, caFile_, page_;
 };
 

@@ -6,7 +6,7 @@
 #              client; in Initial at its creation); status 1, no step, a rollback from that phase that
 #              comes at once, not after the whole wait (WAIT is 10 minutes here);
 #   final:     a deployment cannot fail in Final: nothing is created, status 2, and the service's
-#              reason is shown.
+#              reason is shown (as --fail-in without a phase is refused with status 2 and why).
 #
 #   example_test.sh SOURCE_DIR BUILD_DIR happy|initial|rampup|test|final
 set -euo pipefail
@@ -46,6 +46,9 @@ echo "---"
 check "every journal line has a time stamp" bash -c "! grep -vE '^\{\"time\":\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:.]{12}Z\"' '$work/journal'"
 check "no request to the service was refused by its rules" bash -c "! grep -E '\"target\":\"/v1/.*\"status\":(400|409)' '$work/journal'"
 if [ "$mode" = final ]; then
+  bash "$source_dir/examples/rehearse.sh" --fail-in >"$work/usage" 2>&1 && usage_status=0 || usage_status=$?
+  check "--fail-in without a phase: status 2 and why" test "$usage_status" = 2
+  check "--fail-in without a phase: status 2 and why" grep -q "rehearsal: --fail-in needs a phase: initial, rampup, test or rampdown" "$work/usage"
   check "exit status 2 (was $status)" test "$status" = 2
   check "the control refused the failure" test "$(served POST /control/fail 400)" = 1
   check "nothing was created" test "$(served POST "$space/" '[0-9]+')" = 0

@@ -84,6 +84,20 @@ TEST(SimProcess, RefusesAPortAnotherServiceHolds) {
   EXPECT_EQ(client.Get("/v1/info/", kAuth)->status, 200);  // the first one still serves
 }
 
+TEST(SimProcess, NotesAClockTooFastForThePluginsChecks) {
+  for (const auto& [speed, note] :
+       {std::pair{"60",
+                  "korvane-sim: note: at speed 60, a phase shorter than 20m0s of service time passes in less "
+                  "than two polls (20 s) of cf korvane-check-phase, which can miss it\n"},
+        std::pair{"1", ""}}) {
+    const auto r = runSim({"--http", "--background", "--speed", speed});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, note) << speed;
+    if (const auto pid = r.out.find("pid: "); pid != std::string::npos)
+      kill(std::stoi(r.out.substr(pid + 5)), SIGTERM);
+  }
+}
+
 TEST(SimToken, IsNeverTakenFromTheCommandLine) {
   auto r = korvane::testing::runProgram({kSim, "--http", "--token", "t"});
   EXPECT_EQ(r.status, 2);
