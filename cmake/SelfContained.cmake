@@ -25,9 +25,16 @@ endif()
 # references to libraries the program does not use (libdl and libpthread are part of libc now) and
 # unused code, supplies the unwinder's object lookup (C library 2.35; hidden, handing over to the C
 # library's where there is one) and the runtime's random source (arc4random, C library 2.36; hidden):
-# the file needs C library 2.34 at most and exports no symbol.
+# the file needs C library 2.34 at most and exports no symbol. On Windows everything but the system's
+# own DLLs is linked in (the C++ runtime, libgcc, winpthread, zlib): the file runs on any Windows 10
+# as it is.
 function(korvane_self_contained_executable target)
-  if(KORVANE_SELF_CONTAINED)
+  if(NOT KORVANE_SELF_CONTAINED)
+    return()
+  endif()
+  if(WIN32)
+    target_link_options(${target} PRIVATE -static -Wl,--gc-sections)
+  else()
     target_sources(${target} PRIVATE
       ${PROJECT_SOURCE_DIR}/src/app/find_object.cpp ${PROJECT_SOURCE_DIR}/src/app/arc4random.cpp)
     target_link_options(${target} PRIVATE

@@ -1,0 +1,469 @@
+// The exchange's HTTP client on Windows: WinHTTP, part of every Windows, with TLS verified against
+// the Windows certificate store. WinHTTP only moves the bytes: redirects, the gzip encoding (undone
+// with zlib), the limits and the texts of failures are done here, the same as on the other platforms.
+#include <windows.h>
+#include <winhttp.h>
+#include <zlib.h>
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+
+#include "errors/system_error.h"
+#include "service/transport.h"
+#include "text/ascii.h"
+#include "text/utf16.h"
+
+namespace korvane::service {
+namespace {
+
+constexpr int kMaxRedirects = 10;
+constexpr DWORD kConnectMilliseconds = 60'000;  // TCP and TLS set-up together
+
+struct HandleCloser {
+  void operator()(void* h) const {
+    if (h != nullptr) WinHttpCloseHandle(h);
+  }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+// The parts of a URL WinHTTP needs, and the origin a redirect is compared by.
+struct Target {
+  bool https = false;
+  std::wstring host;
+  INTERNET_PORT port = 0;
+  std::wstring pathAndQuery;
+  std::string origin() const {
+    return (https ? "https://" : "http://") + text::fromUtf16(host) + ":" + std::to_string(port);
+  }
+  std::string hostAndPort() const {
+    const std::string h = text::fromUtf16(host);
+    return (h.find(':') != std::string::npos ? "[" + h + "]" : h) + ":" + std::to_string(port);
+  }
+};
+
+std::optional<Target> crack(std::string_view url) {
+  const std::wstring wide = text::toUtf16(url);
+  URL_COMPONENTS parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.dwSchemeLength = static_cast<DWORD>(-1);
+  parts.dwHostNameLength = static_cast<DWORD>(-1);
+  parts.dwUrlPathLength = static_cast<DWORD>(-1);
+  parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+  if (!WinHttpCrackUrl(wide.c_str(), static_cast<DWORD>(wide.size()), 0, &parts)) return std::nullopt;
+  if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return std::nullopt;
+  Target t;
+  t.https = parts.nScheme == INTERNET_SCHEME_HTTPS;
+  t.host.assign(parts.lpszHostName, parts.dwHostNameLength);
+  t.port = parts.nPort;
+  t.pathAndQuery.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
+  t.pathAndQuery.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  if (t.pathAndQuery.empty()) t.pathAndQuery = L"/";
+  return t;
+}
+
+// The address a redirect names, resolved against the URL it came from.
+std::string resolveLocation(std::string_view base, std::string_view location) {
+  if (location.find("://") != std::string_view::npos) return std::string(location);
+  const auto schemeEnd = base.find("://");
+  const std::size_t hostStart = schemeEnd == std::string_view::npos ? 0 : schemeEnd + 3;
+  const std::size_t pathStart = std::min(base.find('/', hostStart), base.size());
+  if (location.substr(0, 2) == "//")
+    return std::string(base.substr(0, schemeEnd + 1)) + std::string(location);
+  if (!location.empty() && location.front() == '/')
+    return std::string(base.substr(0, pathStart)) + std::string(location);
+  std::string_view path = base.substr(pathStart);
+  path = path.substr(0, std::min(path.find('?'), path.size()));
+  const auto slash = path.rfind('/');
+  return std::string(base.substr(0, pathStart)) +
+         std::string(path.substr(0, slash == std::string_view::npos ? 0 : slash + 1)) + std::string(location);
+}
+
+std::wstring queryHeaders(HINTERNET request, DWORD level) {
+  DWORD size = 0;
+  WinHttpQueryHeaders(request, level, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &size,
+                      WINHTTP_NO_HEADER_INDEX);
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return {};
+  std::wstring block(size / sizeof(wchar_t) + 1, L'\0');
+  if (!WinHttpQueryHeaders(request, level, WINHTTP_HEADER_NAME_BY_INDEX, block.data(), &size,
+                           WINHTTP_NO_HEADER_INDEX)) {
+    return {};
+  }
+  block.resize(size / sizeof(wchar_t));
+  return block;
+}
+
+std::string trimmed(std::string_view s) {
+  const auto b = s.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return "";
+  const auto e = s.find_last_not_of(" \t");
+  return std::string(s.substr(b, e - b + 1));
+}
+
+// "GET" -> "Get", the operation word of the client's error texts.
+std::string operationWord(std::string_view method) {
+  return method.empty() ? std::string() : method.front() + text::asciiLower(method.substr(1));
+}
+
+// What the certificate check of the TLS set-up reported, from WinHTTP's callback.
+struct SecureFailure {
+  DWORD flags = 0;
+};
+
+void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD) {
+  if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && context != 0 && info != nullptr) {
+    reinterpret_cast<SecureFailure*>(context)->flags |= *static_cast<DWORD*>(info);
+  }
+}
+
+// The text a Go client gives for a WinHTTP failure, after the operation and the URL.
+std::string failureText(DWORD code, const Target& target, const SecureFailure& secure) {
+  switch (code) {
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+      return "dial tcp " + target.hostAndPort() + ": connectex: " + errors::systemErrorText(WSAECONNREFUSED);
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+      return "dial tcp: lookup " + text::fromUtf16(target.host) + ": no such host";
+    case ERROR_WINHTTP_TIMEOUT:
+      return "dial tcp " + target.hostAndPort() + ": i/o timeout";
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+      return "EOF";
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+    case ERROR_WINHTTP_SECURE_INVALID_CERT: {
+      const DWORD f = secure.flags;
+      if (code == ERROR_WINHTTP_SECURE_CERT_CN_INVALID ||
+          (f & WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID)) {
+        return "x509: certificate is not valid for " + text::fromUtf16(target.host);
+      }
+      if (code == ERROR_WINHTTP_SECURE_CERT_DATE_INVALID ||
+          (f & WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID)) {
+        return "x509: certificate has expired or is not yet valid";
+      }
+      if (code == ERROR_WINHTTP_SECURE_CERT_REVOKED || (f & WINHTTP_CALLBACK_STATUS_FLAG_CERT_REVOKED)) {
+        return "x509: certificate has been revoked";
+      }
+      if (code == ERROR_WINHTTP_SECURE_INVALID_CA || (f & WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA)) {
+        return "x509: certificate signed by unknown authority";
+      }
+      return "remote error: tls: handshake failure";
+    }
+    default: {
+      // WinHTTP's own codes have their texts in winhttp.dll.
+      wchar_t buffer[512];
+      DWORD n =
+          FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         GetModuleHandleW(L"winhttp.dll"), code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                         buffer, static_cast<DWORD>(std::size(buffer)), nullptr);
+      while (n > 0 && (buffer[n - 1] == L'\n' || buffer[n - 1] == L'\r')) --n;
+      if (n > 0) return text::fromUtf16(std::wstring_view(buffer, n));
+      return errors::systemErrorText(static_cast<int>(code));
+    }
+  }
+}
+
+// gzip undone while the body arrives.
+class Gunzip {
+ public:
+  Gunzip() { ok_ = inflateInit2(&stream_, 16 + MAX_WBITS) == Z_OK; }
+  ~Gunzip() { inflateEnd(&stream_); }
+  Gunzip(const Gunzip&) = delete;
+  Gunzip& operator=(const Gunzip&) = delete;
+
+  // Inflates the bytes, handing what comes out to out; an error text when the data is not gzip.
+  template <class Out>
+  std::optional<std::string> feed(std::string_view bytes, Out&& out) {
+    if (!ok_) return std::string("gzip: out of memory");
+    if (done_) return bytes.empty() ? std::nullopt : std::optional<std::string>("gzip: data after the end");
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream_.avail_in = static_cast<uInt>(bytes.size());
+    char buffer[64 * 1024];
+    do {
+      stream_.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream_.avail_out = sizeof buffer;
+      const int rc = inflate(&stream_, Z_NO_FLUSH);
+      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+        return rc == Z_DATA_ERROR && stream_.total_in < 10 ? "gzip: invalid header" : "flate: corrupt input";
+      }
+      const std::size_t produced = sizeof buffer - stream_.avail_out;
+      if (produced > 0 && !out(std::string_view(buffer, produced))) return std::nullopt;
+      if (rc == Z_STREAM_END) {
+        done_ = true;
+        break;
+      }
+      if (rc == Z_BUF_ERROR && produced == 0) break;
+    } while (stream_.avail_in > 0 || stream_.avail_out == 0);
+    return std::nullopt;
+  }
+
+  // An error text when the data ended before the gzip stream did.
+  std::optional<std::string> finish() const {
+    if (ok_ && !done_ && stream_.total_in > 0) return std::string("unexpected EOF");
+    return std::nullopt;
+  }
+
+ private:
+  z_stream stream_{};
+  bool ok_ = false;
+  bool done_ = false;
+};
+
+// One response's body as it arrives, within its limits.
+struct Body {
+  std::size_t maxBytes = 0;
+  bool dropExcess = false;  // an error answer: what is past the limit is counted, not kept
+  bool streaming = false;   // a success answer that goes to the sink
+  bool tooLarge = false;
+  std::size_t bytes = 0;
+  std::size_t leftOut = 0;
+  std::string kept;
+  const BodySink* sink = nullptr;
+
+  // Takes decoded bytes; false once the body is refused as too large.
+  bool take(std::string_view data) {
+    std::size_t keep = data.size();
+    if (bytes + keep > maxBytes) {
+      if (!dropExcess) {
+        tooLarge = true;
+        return false;
+      }
+      keep = maxBytes - bytes;
+      leftOut += data.size() - keep;
+    }
+    bytes += keep;
+    if (streaming) {
+      (*sink)(data.substr(0, keep));
+    } else {
+      kept.append(data.data(), keep);
+    }
+    return true;
+  }
+};
+
+struct Answer {
+  std::string statusLine;
+  std::vector<std::string> headerLines;
+  int status = 0;
+};
+
+Answer readAnswer(HINTERNET request) {
+  Answer a;
+  const std::string block = text::fromUtf16(queryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF));
+  std::size_t pos = 0;
+  bool first = true;
+  while (pos < block.size()) {
+    std::size_t end = block.find('\n', pos);
+    if (end == std::string::npos) end = block.size();
+    std::string_view line = std::string_view(block).substr(pos, end - pos);
+    pos = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    if (first) {
+      a.statusLine = line;
+      first = false;
+    } else if (!line.empty()) {
+      a.headerLines.emplace_back(line);
+    }
+  }
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                      WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
+  a.status = static_cast<int>(status);
+  return a;
+}
+
+std::optional<std::string> headerValue(const std::vector<std::string>& lines, std::string_view name) {
+  std::optional<std::string> found;
+  for (const auto& line : lines) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    if (canonicalHeaderKey(trimmed(std::string_view(line).substr(0, colon))) == canonicalHeaderKey(name)) {
+      found = trimmed(std::string_view(line).substr(colon + 1));
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+std::optional<std::string> checkUrl(std::string_view url) {
+  if (crack(url)) return std::nullopt;
+  const std::string text(url);
+  return "parse \"" + text + "\": " + errors::systemErrorText(static_cast<int>(GetLastError()));
+}
+
+TransportResult send(const Request& request, const RequestHeadersHook& onRequestHeaders, BodyLimits limits,
+                     const BodySink* sink) {
+  TransportResult result;
+  std::string url = request.Url;
+  std::string method = request.Method;
+  std::optional<std::string> body = request.Body;
+  bool sendAuthorization = true;
+  const std::string firstOrigin = crack(url) ? crack(url)->origin() : std::string();
+  bool requestShown = false;
+  auto fail = [&](const std::string& detail) {
+    result = TransportResult{};
+    result.transportError = operationWord(method) + " \"" + url + "\": " + detail;
+    return result;
+  };
+
+  // No proxy: the environment's proxy settings are not consulted, nor the system's.
+  const Handle session(
+      WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  if (!session) return fail(failureText(GetLastError(), Target{}, SecureFailure{}));
+  WinHttpSetTimeouts(session.get(), 0, static_cast<int>(kConnectMilliseconds), 0, 0);
+  DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | 0x00002000;  // TLS 1.2 and 1.3
+  if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
+    protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;  // a Windows without TLS 1.3
+    WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
+  }
+
+  for (int redirects = 0;; ++redirects) {
+    const auto target = crack(url);
+    if (!target) return fail("unsupported protocol scheme");
+    const Handle connection(WinHttpConnect(session.get(), target->host.c_str(), target->port, 0));
+    if (!connection) return fail(failureText(GetLastError(), *target, SecureFailure{}));
+    const std::wstring verb = text::toUtf16(method);
+    const Handle handle(WinHttpOpenRequest(connection.get(), verb.c_str(), target->pathAndQuery.c_str(),
+                                           nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                           target->https ? WINHTTP_FLAG_SECURE : 0));
+    if (!handle) return fail(failureText(GetLastError(), *target, SecureFailure{}));
+    HINTERNET h = handle.get();
+    // Redirects and cookies are handled here, encodings undone here; no credentials of the user's
+    // Windows session are sent to the service.
+    DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_AUTHENTICATION;
+    WinHttpSetOption(h, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
+    SecureFailure secure;
+    DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&secure);
+    WinHttpSetOption(h, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
+    WinHttpSetStatusCallback(h, &onStatus, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
+
+    std::wstring headers = L"Accept-Encoding: gzip\r\n";
+    for (const auto& [name, values] : request.Header.entries()) {
+      if (!sendAuthorization && canonicalHeaderKey(name) == "Authorization") continue;
+      if (!body && canonicalHeaderKey(name) == "Content-Type") continue;
+      for (const auto& value : values) headers += text::toUtf16(name + ": " + value + "\r\n");
+    }
+    WinHttpAddRequestHeaders(h, headers.c_str(), static_cast<DWORD>(headers.size()),
+                             WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE);
+    const bool withBody = body.has_value() || method == "POST" || method == "PUT";
+    const std::string& bodyText = body ? *body : std::string();
+    const BOOL sent =
+        WinHttpSendRequest(h, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                           withBody ? const_cast<char*>(bodyText.data()) : WINHTTP_NO_REQUEST_DATA,
+                           withBody ? static_cast<DWORD>(bodyText.size()) : 0,
+                           withBody ? static_cast<DWORD>(bodyText.size()) : 0, 0);
+    const DWORD sendError = sent ? ERROR_SUCCESS : GetLastError();
+    if (sent && onRequestHeaders && !requestShown) {
+      requestShown = true;
+      const std::wstring block =
+          queryHeaders(h, WINHTTP_QUERY_RAW_HEADERS_CRLF | WINHTTP_QUERY_FLAG_REQUEST_HEADERS);
+      if (!block.empty()) onRequestHeaders(text::fromUtf16(block));
+    }
+    if (!sent || !WinHttpReceiveResponse(h, nullptr)) {
+      return fail(failureText(sent ? GetLastError() : sendError, *target, secure));
+    }
+
+    Answer answer = readAnswer(h);
+    const auto location = headerValue(answer.headerLines, "Location");
+    if (answer.status >= 300 && answer.status < 400 && answer.status != 304 && location) {
+      const std::string next = resolveLocation(url, *location);
+      if (redirects + 1 > kMaxRedirects) {
+        url = next;
+        return fail("stopped after 10 redirects");
+      }
+      const auto nextTarget = crack(next);
+      if (target->https && nextTarget && !nextTarget->https) {
+        url = next;
+        return fail("refused to follow a redirect from HTTPS to plain HTTP");
+      }
+      // The token goes only where the request started.
+      sendAuthorization = sendAuthorization && nextTarget && nextTarget->origin() == firstOrigin;
+      if (answer.status == 301 || answer.status == 302 || answer.status == 303) {
+        if (method != "GET" && method != "HEAD") method = "GET";
+        body.reset();
+      }
+      url = next;
+      continue;
+    }
+
+    // The body, decoded when it came compressed, within the limit its status sets.
+    const auto encoding = headerValue(answer.headerLines, "Content-Encoding");
+    const bool gzip = encoding && text::asciiLower(*encoding) == "gzip";
+    Body got;
+    got.dropExcess = answer.status >= 400;
+    got.maxBytes = got.dropExcess ? limits.error : limits.success;
+    got.streaming = !got.dropExcess && sink != nullptr && *sink;
+    got.sink = sink;
+    if (!gzip) {
+      std::uint64_t length = 0;
+      const auto declared = headerValue(answer.headerLines, "Content-Length");
+      if (declared &&
+          std::from_chars(declared->data(), declared->data() + declared->size(), length).ec == std::errc{}) {
+        if (length > got.maxBytes && !got.dropExcess) got.tooLarge = true;
+        if (!got.streaming && !got.tooLarge) {
+          got.kept.reserve(std::min<std::uint64_t>(length, got.maxBytes) + simdjson::SIMDJSON_PADDING);
+        }
+      }
+    }
+    Gunzip gunzip;
+    std::optional<std::string> readError;
+    std::string chunk;
+    while (!got.tooLarge && !readError) {
+      DWORD available = 0;
+      if (!WinHttpQueryDataAvailable(h, &available)) {
+        readError = failureText(GetLastError(), *target, secure);
+        break;
+      }
+      if (available == 0) break;
+      chunk.resize(std::max<DWORD>(available, 64 * 1024));
+      DWORD read = 0;
+      if (!WinHttpReadData(h, chunk.data(), static_cast<DWORD>(chunk.size()), &read)) {
+        readError = failureText(GetLastError(), *target, secure);
+        break;
+      }
+      if (read == 0) break;
+      const std::string_view data(chunk.data(), read);
+      if (gzip) {
+        readError = gunzip.feed(data, [&](std::string_view out) { return got.take(out); });
+      } else {
+        got.take(data);
+      }
+    }
+    if (!readError && !got.tooLarge && gzip) readError = gunzip.finish();
+
+    // Header lines under their canonical names; a decoded body's encoding and length no longer
+    // describe it and are left out.
+    for (const auto& line : answer.headerLines) {
+      const auto colon = line.find(':');
+      if (colon == std::string::npos) continue;
+      const std::string name = canonicalHeaderKey(trimmed(std::string_view(line).substr(0, colon)));
+      if (gzip && (name == "Content-Encoding" || name == "Content-Length")) continue;
+      result.headerLines.push_back(line);
+      result.response.Header.Add(name, trimmed(std::string_view(line).substr(colon + 1)));
+    }
+    result.statusLine = answer.statusLine;
+    result.response.StatusCode = answer.status;
+    const auto space = answer.statusLine.find(' ');
+    result.response.Status = space == std::string::npos
+                                 ? std::to_string(answer.status)
+                                 : trimmed(std::string_view(answer.statusLine).substr(space + 1));
+    if (got.tooLarge) {
+      result.readError = "response body larger than " + std::to_string(got.maxBytes) + " bytes";
+    } else if (readError) {
+      result.readError = *readError;
+    }
+    result.body = std::move(got.kept);
+    result.bodyLeftOut = got.leftOut;
+    if (result.body.capacity() < result.body.size() + simdjson::SIMDJSON_PADDING) {
+      result.body.reserve(result.body.size() + simdjson::SIMDJSON_PADDING);
+    }
+    return result;
+  }
+}
+
+}  // namespace korvane::service
