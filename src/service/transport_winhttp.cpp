@@ -1,7 +1,13 @@
 // The exchange's HTTP client on Windows: WinHTTP, part of every Windows, with TLS verified against
 // the Windows certificate store. WinHTTP only moves the bytes: redirects, the gzip encoding (undone
 // with zlib), the limits and the texts of failures are done here, the same as on the other platforms.
+// winsock2.h before windows.h, and windows.h before the headers that build on it.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
 #include <windows.h>
+
+#include <wincrypt.h>
 #include <winhttp.h>
 #include <zlib.h>
 
@@ -10,6 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <memory>
+#include <vector>
 
 #include "errors/system_error.h"
 #include "service/transport.h"
@@ -37,6 +44,12 @@ struct Target {
   std::wstring pathAndQuery;
   std::string origin() const {
     return (https ? "https://" : "http://") + text::fromUtf16(host) + ":" + std::to_string(port);
+  }
+  // The Host header as the other platforms send it: the port only when it is not the scheme's own.
+  std::string hostHeader() const {
+    const std::string h = text::fromUtf16(host);
+    const std::string shown = h.find(':') != std::string::npos ? "[" + h + "]" : h;
+    return port == (https ? 443 : 80) ? shown : shown + ":" + std::to_string(port);
   }
   std::string hostAndPort() const {
     const std::string h = text::fromUtf16(host);
@@ -107,19 +120,138 @@ std::string operationWord(std::string_view method) {
   return method.empty() ? std::string() : method.front() + text::asciiLower(method.substr(1));
 }
 
-// What the certificate check of the TLS set-up reported, from WinHTTP's callback.
-struct SecureFailure {
-  DWORD flags = 0;
+// The subject alternative names of a certificate, which a name that does not match is reported with.
+struct CertificateNames {
+  bool present = false;  // the certificate has the extension at all
+  std::vector<std::string> dns;
+  std::vector<std::string> addresses;
 };
 
-void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD) {
-  if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && context != 0 && info != nullptr) {
-    reinterpret_cast<SecureFailure*>(context)->flags |= *static_cast<DWORD*>(info);
+std::string addressText(const CRYPT_DATA_BLOB& blob) {
+  wchar_t text[64] = {};
+  if (blob.cbData == 4) {
+    InetNtopW(AF_INET, blob.pbData, text, std::size(text));
+  } else if (blob.cbData == 16) {
+    InetNtopW(AF_INET6, blob.pbData, text, std::size(text));
   }
+  return text::fromUtf16(text);
 }
 
-// The text a Go client gives for a WinHTTP failure, after the operation and the URL.
-std::string failureText(DWORD code, const Target& target, const SecureFailure& secure) {
+CertificateNames namesOf(PCCERT_CONTEXT cert) {
+  CertificateNames names;
+  const CERT_EXTENSION* extension =
+      CertFindExtension(szOID_SUBJECT_ALT_NAME2, cert->pCertInfo->cExtension, cert->pCertInfo->rgExtension);
+  CERT_ALT_NAME_INFO* info = nullptr;
+  DWORD size = 0;
+  if (extension == nullptr ||
+      !CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData,
+                           extension->Value.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &info, &size)) {
+    return names;
+  }
+  names.present = true;
+  for (DWORD i = 0; i < info->cAltEntry; ++i) {
+    const CERT_ALT_NAME_ENTRY& entry = info->rgAltEntry[i];
+    if (entry.dwAltNameChoice == CERT_ALT_NAME_DNS_NAME)
+      names.dns.push_back(text::fromUtf16(entry.pwszDNSName));
+    if (entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS)
+      names.addresses.push_back(addressText(entry.IPAddress));
+  }
+  LocalFree(info);
+  return names;
+}
+
+// A Go client's text for a certificate that is not for the host (a name or an address).
+std::string nameMismatchText(const CertificateNames& names, const std::string& host) {
+  if (!names.present) return "x509: certificate relies on legacy Common Name field, use SANs instead";
+  const bool isAddress =
+      host.find_first_not_of("0123456789.") == std::string::npos || host.find(':') != std::string::npos;
+  if (isAddress && names.addresses.empty()) {
+    return "x509: cannot validate certificate for " + host + " because it doesn't contain any IP SANs";
+  }
+  std::string valid;
+  for (const auto& name : isAddress ? names.addresses : names.dns)
+    valid += (valid.empty() ? "" : ", ") + name;
+  if (valid.empty()) return "x509: certificate is not valid for any names, but wanted to match " + host;
+  return "x509: certificate is valid for " + valid + ", not " + host;
+}
+
+constexpr const char* kUnknownAuthority = "x509: certificate signed by unknown authority";
+constexpr const char* kExpired = "x509: certificate has expired or is not yet valid: ";
+
+// Why the server's certificate is refused, checked as a Go client on Windows checks it (the chain to
+// a root of the Windows store, then the policy for a server of that name), and worded as it words it.
+std::string certificateFailure(PCCERT_CONTEXT cert, const std::wstring& host) {
+  LPSTR usages[] = {const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH),
+                    const_cast<LPSTR>(szOID_SERVER_GATED_CRYPTO), const_cast<LPSTR>(szOID_SGC_NETSCAPE)};
+  CERT_CHAIN_PARA para{};
+  para.cbSize = sizeof para;
+  para.RequestedUsage.dwType = USAGE_MATCH_TYPE_OR;
+  para.RequestedUsage.Usage.cUsageIdentifier = static_cast<DWORD>(std::size(usages));
+  para.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
+  PCCERT_CHAIN_CONTEXT chain = nullptr;
+  if (!CertGetCertificateChain(nullptr, cert, nullptr, cert->hCertStore, &para, 0, nullptr, &chain)) {
+    return kUnknownAuthority;
+  }
+  std::string text;
+  const DWORD status = chain->TrustStatus.dwErrorStatus;
+  if (status == CERT_TRUST_IS_NOT_TIME_VALID) {
+    text = kExpired;
+  } else if (status == CERT_TRUST_IS_NOT_VALID_FOR_USAGE) {
+    text = "x509: certificate specifies an incompatible key usage";
+  } else if (status != CERT_TRUST_NO_ERROR) {
+    text = kUnknownAuthority;
+  } else {
+    SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
+    ssl.cbSize = sizeof ssl;
+    ssl.dwAuthType = AUTHTYPE_SERVER;
+    ssl.pwszServerName = const_cast<wchar_t*>(host.c_str());
+    CERT_CHAIN_POLICY_PARA policy{};
+    policy.cbSize = sizeof policy;
+    policy.pvExtraPolicyPara = &ssl;
+    CERT_CHAIN_POLICY_STATUS verdict{};
+    verdict.cbSize = sizeof verdict;
+    if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &verdict)) {
+      text = kUnknownAuthority;
+    } else if (verdict.dwError == static_cast<DWORD>(CERT_E_EXPIRED)) {
+      text = kExpired;
+    } else if (verdict.dwError == static_cast<DWORD>(CERT_E_CN_NO_MATCH)) {
+      text = nameMismatchText(namesOf(cert), text::fromUtf16(host));
+    } else {
+      text = kUnknownAuthority;
+    }
+  }
+  CertFreeCertificateChain(chain);
+  return text;
+}
+
+// After a TLS set-up that WinHTTP refused: the server's certificate, fetched by a second set-up that
+// checks nothing and sends only "HEAD /" (never the request, its path or the token), and the reason
+// it is refused. WinHTTP tells only that the set-up failed, not why.
+std::string probeCertificate(HINTERNET connection, const std::wstring& host) {
+  const Handle probe(WinHttpOpenRequest(connection, L"HEAD", L"/", nullptr, WINHTTP_NO_REFERER,
+                                        WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
+  if (!probe) return kUnknownAuthority;
+  DWORD ignore = SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_DATE_INVALID |
+                 SECURITY_FLAG_IGNORE_CERT_CN_INVALID | SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE;
+  WinHttpSetOption(probe.get(), WINHTTP_OPTION_SECURITY_FLAGS, &ignore, sizeof ignore);
+  DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_AUTHENTICATION;
+  WinHttpSetOption(probe.get(), WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
+  if (!WinHttpSendRequest(probe.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
+    return "remote error: tls: handshake failure";  // no TLS set-up at all with this server
+  }
+  PCCERT_CONTEXT cert = nullptr;
+  DWORD size = sizeof cert;
+  if (!WinHttpQueryOption(probe.get(), WINHTTP_OPTION_SERVER_CERT_CONTEXT, &cert, &size) || cert == nullptr) {
+    return kUnknownAuthority;
+  }
+  std::string text = certificateFailure(cert, host);
+  CertFreeCertificateContext(cert);
+  return text;
+}
+
+// The text a Go client gives for a WinHTTP failure, after the operation and the URL; connection is
+// the one a refused TLS set-up was made on.
+std::string failureText(DWORD code, const Target& target, HINTERNET connection) {
   switch (code) {
     case ERROR_WINHTTP_CANNOT_CONNECT:
       return "dial tcp " + target.hostAndPort() + ": connectex: " + errors::systemErrorText(WSAECONNREFUSED);
@@ -130,28 +262,14 @@ std::string failureText(DWORD code, const Target& target, const SecureFailure& s
     case ERROR_WINHTTP_CONNECTION_ERROR:
       return "EOF";
     case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
     case ERROR_WINHTTP_SECURE_INVALID_CA:
     case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
     case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
     case ERROR_WINHTTP_SECURE_CERT_REVOKED:
-    case ERROR_WINHTTP_SECURE_INVALID_CERT: {
-      const DWORD f = secure.flags;
-      if (code == ERROR_WINHTTP_SECURE_CERT_CN_INVALID ||
-          (f & WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID)) {
-        return "x509: certificate is not valid for " + text::fromUtf16(target.host);
-      }
-      if (code == ERROR_WINHTTP_SECURE_CERT_DATE_INVALID ||
-          (f & WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID)) {
-        return "x509: certificate has expired or is not yet valid";
-      }
-      if (code == ERROR_WINHTTP_SECURE_CERT_REVOKED || (f & WINHTTP_CALLBACK_STATUS_FLAG_CERT_REVOKED)) {
-        return "x509: certificate has been revoked";
-      }
-      if (code == ERROR_WINHTTP_SECURE_INVALID_CA || (f & WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA)) {
-        return "x509: certificate signed by unknown authority";
-      }
-      return "remote error: tls: handshake failure";
-    }
+    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+      return connection != nullptr ? probeCertificate(connection, target.host) : kUnknownAuthority;
     default: {
       // WinHTTP's own codes have their texts in winhttp.dll.
       wchar_t buffer[512];
@@ -314,7 +432,7 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
   // No proxy: the environment's proxy settings are not consulted, nor the system's.
   const Handle session(
       WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-  if (!session) return fail(failureText(GetLastError(), Target{}, SecureFailure{}));
+  if (!session) return fail(failureText(GetLastError(), Target{}, nullptr));
   WinHttpSetTimeouts(session.get(), 0, static_cast<int>(kConnectMilliseconds), 0, 0);
   DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | 0x00002000;  // TLS 1.2 and 1.3
   if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
@@ -326,23 +444,22 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
     const auto target = crack(url);
     if (!target) return fail("unsupported protocol scheme");
     const Handle connection(WinHttpConnect(session.get(), target->host.c_str(), target->port, 0));
-    if (!connection) return fail(failureText(GetLastError(), *target, SecureFailure{}));
+    if (!connection) return fail(failureText(GetLastError(), *target, nullptr));
     const std::wstring verb = text::toUtf16(method);
     const Handle handle(WinHttpOpenRequest(connection.get(), verb.c_str(), target->pathAndQuery.c_str(),
                                            nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                            target->https ? WINHTTP_FLAG_SECURE : 0));
-    if (!handle) return fail(failureText(GetLastError(), *target, SecureFailure{}));
+    if (!handle) return fail(failureText(GetLastError(), *target, nullptr));
     HINTERNET h = handle.get();
-    // Redirects and cookies are handled here, encodings undone here; no credentials of the user's
-    // Windows session are sent to the service.
-    DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_AUTHENTICATION;
+    // Redirects are followed and encodings undone here; no cookies, and no credentials of the user's
+    // Windows session go to the service. Every exchange has a connection of its own, so none is kept
+    // alive, and WinHTTP adds no Connection header of its own.
+    DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_AUTHENTICATION |
+                     WINHTTP_DISABLE_KEEP_ALIVE;
     WinHttpSetOption(h, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
-    SecureFailure secure;
-    DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&secure);
-    WinHttpSetOption(h, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
-    WinHttpSetStatusCallback(h, &onStatus, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
 
-    std::wstring headers = L"Accept-Encoding: gzip\r\n";
+    // The headers in the order the other platforms send them: Host and Accept-Encoding first.
+    std::wstring headers = L"Host: " + text::toUtf16(target->hostHeader()) + L"\r\nAccept-Encoding: gzip\r\n";
     for (const auto& [name, values] : request.Header.entries()) {
       if (!sendAuthorization && canonicalHeaderKey(name) == "Authorization") continue;
       if (!body && canonicalHeaderKey(name) == "Content-Type") continue;
@@ -350,6 +467,7 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
     }
     WinHttpAddRequestHeaders(h, headers.c_str(), static_cast<DWORD>(headers.size()),
                              WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE);
+
     const bool withBody = body.has_value() || method == "POST" || method == "PUT";
     const std::string& bodyText = body ? *body : std::string();
     const BOOL sent =
@@ -365,7 +483,8 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
       if (!block.empty()) onRequestHeaders(text::fromUtf16(block));
     }
     if (!sent || !WinHttpReceiveResponse(h, nullptr)) {
-      return fail(failureText(sent ? GetLastError() : sendError, *target, secure));
+      const DWORD code = sent ? GetLastError() : sendError;
+      return fail(failureText(code, *target, connection.get()));
     }
 
     Answer answer = readAnswer(h);
@@ -416,14 +535,14 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
     while (!got.tooLarge && !readError) {
       DWORD available = 0;
       if (!WinHttpQueryDataAvailable(h, &available)) {
-        readError = failureText(GetLastError(), *target, secure);
+        readError = failureText(GetLastError(), *target, nullptr);
         break;
       }
       if (available == 0) break;
       chunk.resize(std::max<DWORD>(available, 64 * 1024));
       DWORD read = 0;
       if (!WinHttpReadData(h, chunk.data(), static_cast<DWORD>(chunk.size()), &read)) {
-        readError = failureText(GetLastError(), *target, secure);
+        readError = failureText(GetLastError(), *target, nullptr);
         break;
       }
       if (read == 0) break;

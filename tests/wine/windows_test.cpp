@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 
@@ -49,9 +50,11 @@ TEST_F(WindowsFile, ImportsOnlySystemLibrariesAndExportsNothing) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::regex dll(R"(DLL Name: (\S+))");
   std::set<std::string> imported;
-  for (std::sregex_iterator it(r.out.begin(), r.out.end(), dll), end; it != end; ++it) imported.insert((*it)[1]);
-  // What every Windows 10 has; never the compiler's runtime (libstdc++-6, libgcc_s, libwinpthread-1) or zlib1.
-  const std::set<std::string> system = {"KERNEL32.dll", "msvcrt.dll", "WINHTTP.dll", "WS2_32.dll",
+  for (std::sregex_iterator it(r.out.begin(), r.out.end(), dll), end; it != end; ++it)
+    imported.insert((*it)[1]);
+  // What every Windows 10 has; never the compiler's runtime (libstdc++-6, libgcc_s, libwinpthread-1) or
+  // zlib1.
+  const std::set<std::string> system = {"KERNEL32.dll", "msvcrt.dll",  "WINHTTP.dll", "WS2_32.dll",
                                         "ADVAPI32.dll", "CRYPT32.dll", "USER32.dll",  "bcrypt.dll"};
   EXPECT_TRUE(imported.count("KERNEL32.dll")) << r.out;
   for (const auto& name : imported) EXPECT_TRUE(system.count(name)) << name;
@@ -60,7 +63,7 @@ TEST_F(WindowsFile, ImportsOnlySystemLibrariesAndExportsNothing) {
 
 TEST_F(WindowsFile, AnnouncesWhatTheLinuxFileAnnounces) {
   const ChildResult linux = runProgram({cfhostPath(), "metadata", linuxPlugin()});
-  const ChildResult windows = runWindowsProgram({KORVANE_CFHOST_WINDOWS, "metadata", windowsName(file_)});
+  const ChildResult windows = runWindowsProgram({windowsHostPath(), "metadata", windowsName(file_)});
   ASSERT_EQ(linux.status, 0) << linux.err;
   EXPECT_EQ(windows.status, 0) << windows.err;
   EXPECT_EQ(windows.out, linux.out);
@@ -73,13 +76,9 @@ class SameOutput : public WindowsFile {
   void SetUp() override {
     WindowsFile::SetUp();
     if (IsSkipped()) return;
-    trustRoot(sim_.caFile());
     runOnWindows(windows_, file_);
     linux_.setPlugin(linuxPlugin());
     ASSERT_EQ(sim_.request("POST", "/control/clock", R"({"action":"hold"})").status, 200);
-  }
-  void TearDown() override {
-    if (!IsSkipped()) distrustRoot(sim_.caFile());
   }
 
   // Runs the command on Linux, then on Windows; expects the same status and output.
@@ -93,7 +92,8 @@ class SameOutput : public WindowsFile {
     return windows;
   }
 
-  SimProcess sim_;
+  WindowsService service_;
+  const SimProcess& sim_ = service_.sim();
   PluginHost linux_{sim_};
   PluginHost windows_{sim_};
 };
@@ -137,7 +137,7 @@ TEST_F(SameOutput, InFrenchAndWithALabelOfNonAsciiLetters) {
   EXPECT_NE(windows.out.find(label), std::string::npos) << windows.out;
   expectSame({"korvane-show", label});
   expectSame({"korvane-list"});
-  expectSame({"korvane-pause", label});
+  expectSame({"korvane-check-status", label, "-s", "paused"});
 }
 
 TEST_F(WindowsFile, AListOfManyPartsReadsAsOnLinux) {
@@ -145,13 +145,14 @@ TEST_F(WindowsFile, AListOfManyPartsReadsAsOnLinux) {
   std::string body = "{";
   for (int i = 0; i < 600; ++i) {
     const std::string id = "d" + std::to_string(i);
-    body += (i ? "," : "") + std::string("\"") + id + R"(":{"_id":")" + id + R"(","label":"l)" + std::to_string(i) +
-            R"(","description":")" + std::string(900, 'x') + R"(","status":"IN_PROGRESS","current_phase":0})";
+    body += (i ? "," : "") + std::string("\"") + id + R"(":{"_id":")" + id + R"(","label":"l)" +
+            std::to_string(i) + R"(","description":")" + std::string(900, 'x') +
+            R"(","status":"IN_PROGRESS","current_phase":0})";
   }
   body += "}";
   dir.write("long.json", body);
-  SimProcess sim({"--list-body", dir.file("long.json")});
-  trustRoot(sim.caFile());
+  WindowsService service({"--list-body", dir.file("long.json")});
+  const SimProcess& sim = service.sim();
   PluginHost linux(sim), windows(sim);
   linux.setPlugin(linuxPlugin());
   runOnWindows(windows, file_);
@@ -161,23 +162,20 @@ TEST_F(WindowsFile, AListOfManyPartsReadsAsOnLinux) {
     const ChildResult got = windows.run(command);
     EXPECT_EQ(got.status, 0) << got.err;
     EXPECT_EQ(got.out, expected.out);
-    EXPECT_GT(got.out.size(), 600u * 5);
+    EXPECT_GE(std::count(got.out.begin(), got.out.end(), '\n'), 600);
   }
-  distrustRoot(sim.caFile());
 }
 
 // The trace on standard output and in a file whose path has non-ASCII letters: the request as sent,
 // the answer, the token hidden.
 TEST_F(WindowsFile, TracesHideTheToken) {
-  SimProcess sim;
-  trustRoot(sim.caFile());
-  PluginHost host(sim);
+  WindowsService service;
+  PluginHost host(service.sim());
   runOnWindows(host, file_);
   TempDir dir;
   const std::string traceFile = dir.file("trac\xc3\xa9-\xc3\xa0-lire.log");  // tracé-à-lire.log
   const ChildResult toStdout = host.run({"korvane-list"}, {"CF_TRACE=true"});
   const ChildResult toFile = host.run({"korvane-list"}, {"CF_TRACE=" + windowsName(traceFile)});
-  distrustRoot(sim.caFile());
   EXPECT_EQ(toStdout.status, 0) << toStdout.out << toStdout.err;
   EXPECT_EQ(toFile.status, 0) << toFile.out << toFile.err;
   const std::string logged = readFile(traceFile);
@@ -197,13 +195,17 @@ TEST_F(WindowsFile, TracesHideTheToken) {
 
 // Trusted is what the Windows store trusts: the service's authority is refused until it is added
 // there, even when the host configuration says to skip verification (nothing turns the check off).
-TEST_F(WindowsFile, TrustsTheWindowsCertificateStore) {
-  SimProcess sim;
+// Failures read as Go's own client on Windows words them.
+TEST_F(WindowsFile, TrustsTheWindowsCertificateStoreAndWordsFailuresAsGoDoes) {
+  WindowsService service({}, false);
+  const SimProcess& sim = service.sim();
   PluginHost host(sim);
   runOnWindows(host, file_);
-  const std::string refused = indicator("service-info") + "FAILED\nGet \"" + sim.endpoint() +
-                              "/v1/info/\": x509: certificate signed by unknown authority\n\n";
-  EXPECT_EQ(host.run({"korvane-service-info"}).out, refused);
+  const std::string info = sim.endpoint() + "/v1/info/";
+  auto failed = [](const std::string& text) { return "FAILED\n" + text + "\n"; };
+  const std::string unknownAuthority = goClientSays(info);
+  EXPECT_EQ(unknownAuthority, "Get \"" + info + "\": x509: certificate signed by unknown authority");
+  EXPECT_EQ(afterFirstLine(host.run({"korvane-service-info"}).out), failed(unknownAuthority));
   CfLogin skipping;
   skipping.accessToken = kAccessToken;
   skipping.spaceGuid = kSpaceGuid;
@@ -211,55 +213,51 @@ TEST_F(WindowsFile, TrustsTheWindowsCertificateStore) {
   skipping.orgName = kOrgName;
   skipping.sslDisabled = true;
   writeCfConfig(host.home(), skipping);
-  EXPECT_EQ(host.run({"korvane-service-info"}).out, refused);
-  trustRoot(sim.caFile());
+  EXPECT_EQ(afterFirstLine(host.run({"korvane-service-info"}).out), failed(unknownAuthority));
+
+  service.trust();
   const ChildResult trusted = host.run({"korvane-service-info"});
-  distrustRoot(sim.caFile());
   EXPECT_EQ(trusted.status, 0) << trusted.out;
   EXPECT_EQ(afterFirstLine(trusted.out).rfind("OK\n", 0), 0u) << trusted.out;
+  EXPECT_EQ(goClientSays(info), "401 Unauthorized");  // it sends no token
+
   // Nothing listens on port 1.
-  const ChildResult unreachable = host.run({"korvane-service-info"}, {"CF_KORVANE_ENDPOINT=https://127.0.0.1:1"});
-  EXPECT_EQ(unreachable.out, indicator("service-info") +
-                                 "FAILED\nGet \"https://127.0.0.1:1/v1/info/\": dial tcp 127.0.0.1:1: connectex: No "
-                                 "connection could be made because the target machine actively refused it.\n\n");
+  const std::string refusedUrl = "https://127.0.0.1:1/v1/info/";
+  const std::string refused = goClientSays(refusedUrl);
+  EXPECT_EQ(refused.rfind("Get \"" + refusedUrl + "\": dial tcp 127.0.0.1:1: connectex: ", 0), 0u) << refused;
+  EXPECT_EQ(
+      afterFirstLine(host.run({"korvane-service-info"}, {"CF_KORVANE_ENDPOINT=https://127.0.0.1:1"}).out),
+      failed(refused));
 }
 
-// The host configuration is where cf keeps it on Windows: CF_HOME, else HOMEDRIVE and HOMEPATH,
-// else USERPROFILE; each folder here names a space of its own, which the command's first line shows.
+// The host configuration is where cf keeps it on Windows: CF_HOME (here a folder whose name has
+// non-ASCII letters), else the home folder Windows names in HOMEDRIVE and HOMEPATH (wine sets those
+// for every program; the choice between them and USERPROFILE is a unit test's, tests/windows).
 TEST_F(WindowsFile, FindsTheHostConfigurationWhereCfKeepsIt) {
-  SimProcess sim;
-  trustRoot(sim.caFile());
-  PluginHost host(sim);
+  WindowsService service;
+  PluginHost host(service.sim());
   runOnWindows(host, file_);
-  TempDir root;
-  auto login = [&](const std::string& folder, const std::string& space) {
+  auto login = [](const std::string& folder, const std::string& space) {
     CfLogin l;
     l.accessToken = kAccessToken;
     l.orgName = kOrgName;
     l.spaceGuid = kSpaceGuid;
     l.spaceName = space;
-    ::mkdir(root.file(folder).c_str(), 0700);
-    writeCfConfig(root.file(folder), l);
-    return windowsName(root.file(folder));
+    ::mkdir(folder.c_str(), 0700);
+    writeCfConfig(folder, l);
   };
-  const std::string cfHome = login("cf-home", "from-cf-home");
-  const std::string drivePath = login("J\xc3\xb6rg", "from-homepath");  // Jörg
-  const std::string profile = login("profile", "from-profile");
-  const std::string drive = drivePath.substr(0, 2), path = drivePath.substr(2);
-  struct Case {
-    std::vector<std::string> env;
-    std::string space;
-  };
-  const Case cases[] = {
-      {{"CF_HOME=" + cfHome, "HOMEDRIVE=" + drive, "HOMEPATH=" + path, "USERPROFILE=" + profile}, "from-cf-home"},
-      {{"CF_HOME=", "HOMEDRIVE=" + drive, "HOMEPATH=" + path, "USERPROFILE=" + profile}, "from-homepath"},
-      {{"CF_HOME=", "HOMEDRIVE=", "HOMEPATH=", "USERPROFILE=" + profile}, "from-profile"},
-  };
-  for (const auto& c : cases) {
-    const ChildResult r = host.run({"korvane-list"}, c.env);
-    EXPECT_NE(r.out.find("/ space " + c.space + " as"), std::string::npos) << r.out << r.err;
-  }
-  distrustRoot(sim.caFile());
+  TempDir root;
+  const std::string cfHome = root.file("J\xc3\xb6rg");  // Jörg
+  login(cfHome, "from-cf-home");
+  const std::string home = unixName(runWindowsProgram({"cmd", "/c", "echo %HOMEDRIVE%%HOMEPATH%"}).out);
+  login(home, "from-windows-home");
+  const ChildResult fromCfHome = host.run({"korvane-list"}, {"CF_HOME=" + windowsName(cfHome)});
+  const ChildResult fromHome = host.run({"korvane-list"}, {"CF_HOME="});
+  runProgram({"/bin/rm", "-rf", home + "/.cf"});
+  EXPECT_NE(fromCfHome.out.find("/ space from-cf-home as"), std::string::npos)
+      << fromCfHome.out << fromCfHome.err;
+  EXPECT_NE(fromHome.out.find("/ space from-windows-home as"), std::string::npos)
+      << fromHome.out << fromHome.err;
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ case $action in
       "$wine64" wineboot --init >/dev/null 2>&1
       "$wineserver" -w
     fi
-    "$wineserver" -p </dev/null >/dev/null 2>&1
+    # A server of this prefix that still runs (status 2) serves as well.
+    "$wineserver" -p </dev/null >/dev/null 2>&1 || [ $? = 2 ]
     ;;
   stop)
     "$wineserver" -k </dev/null >/dev/null 2>&1 || true
