@@ -45,7 +45,9 @@ std::string joinPath(const std::vector<std::string_view>& parts) {
   std::string joined;
   for (const auto part : parts) {
     if (part.empty()) continue;
-    if (!joined.empty()) joined += '\\';
+    // A bare drive ("C:") names that drive's current folder: what follows is relative to it.
+    const bool bareDrive = joined.size() == 2 && joined[1] == ':';
+    if (!joined.empty() && !bareDrive) joined += '\\';
     joined += part;
   }
   if (joined.empty()) return joined;

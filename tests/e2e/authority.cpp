@@ -16,16 +16,18 @@ void openssl(const std::vector<std::string>& args) {
 
 Authority::Authority() {
   openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-           dir_.file("ca.key"), "-out", caFile(), "-days", "2", "-subj", "/CN=Korvane Connection Test CA", "-addext",
-           "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
+           dir_.file("ca.key"), "-out", caFile(), "-days", "2", "-subj", "/CN=Korvane Connection Test CA",
+           "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+           "keyUsage=critical,keyCertSign,cRLSign"});
 }
 
-std::vector<std::string> Authority::serverFor(const std::string& name, const std::string& subjectAltName) const {
+std::vector<std::string> Authority::serverFor(const std::string& name,
+                                              const std::string& subjectAltName) const {
   const std::string key = dir_.file(name + ".key"), cert = dir_.file(name + ".pem");
-  dir_.write(name + ".ext",
-             "subjectAltName=" + subjectAltName + "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
-  openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out",
-           dir_.file(name + ".csr"), "-subj", "/CN=" + name});
+  dir_.write(name + ".ext", "subjectAltName=" + subjectAltName +
+                                "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
+  openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key,
+           "-out", dir_.file(name + ".csr"), "-subj", "/CN=" + name});
   openssl({"x509", "-req", "-in", dir_.file(name + ".csr"), "-CA", caFile(), "-CAkey", dir_.file("ca.key"),
            "-CAcreateserial", "-out", cert, "-days", "2", "-extfile", dir_.file(name + ".ext")});
   return {"--cert", cert, "--key", key, "--ca", caFile()};

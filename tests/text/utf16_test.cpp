@@ -18,9 +18,11 @@ TEST(Utf16, RoundTripsEveryPlane) {
 
 TEST(Utf16, WhatIsNotValidBecomesTheReplacementCharacter) {
   const std::string replacement = "\xef\xbf\xbd";
-  EXPECT_EQ(toUtf16("a\xff" "b\xc3"), (std::wstring{L'a', 0xFFFD, L'b', 0xFFFD}));
-  EXPECT_EQ(fromUtf16(std::wstring{L'x', 0xD83D}), "x" + replacement);             // a high half alone
-  EXPECT_EQ(fromUtf16(std::wstring{0xDE00, L'y'}), replacement + "y");             // a low half alone
+  EXPECT_EQ(toUtf16("a\xff"
+                    "b\xc3"),
+            (std::wstring{L'a', 0xFFFD, L'b', 0xFFFD}));
+  EXPECT_EQ(fromUtf16(std::wstring{L'x', 0xD83D}), "x" + replacement);  // a high half alone
+  EXPECT_EQ(fromUtf16(std::wstring{0xDE00, L'y'}), replacement + "y");  // a low half alone
   EXPECT_EQ(fromUtf16(std::wstring{0xD83D, 0xD83D, 0xDE00}), replacement + "\xf0\x9f\x98\x80");
 }
 

@@ -8,6 +8,7 @@
 
 #include "config/config.h"
 #include "config/host_files.h"
+#include "errors/system_error.h"
 #include "text/utf16.h"
 
 namespace korvane::config {
@@ -50,7 +51,8 @@ TEST(HostFiles, PathsAreJoinedWithWindowsSeparators) {
 TEST(HostFiles, HomeIsHomeDriveAndHomePathElseTheProfile) {
   Env home(L"HOME", L"C:\\not-this");  // HOME is not Windows'
   {
-    Env drive(L"HOMEDRIVE", L"D:"), path(L"HOMEPATH", L"\\Users\\J\u00f6rg"), profile(L"USERPROFILE", L"C:\\p");
+    Env drive(L"HOMEDRIVE", L"D:"), path(L"HOMEPATH", L"\\Users\\J\u00f6rg"),
+        profile(L"USERPROFILE", L"C:\\p");
     EXPECT_EQ(getHomeDirectory().value, "D:\\Users\\J\xc3\xb6rg");
   }
   {
@@ -58,7 +60,8 @@ TEST(HostFiles, HomeIsHomeDriveAndHomePathElseTheProfile) {
     EXPECT_EQ(getHomeDirectory().value, "C:\\p");
   }
   Env drive(L"HOMEDRIVE", nullptr), path(L"HOMEPATH", nullptr), profile(L"USERPROFILE", nullptr);
-  EXPECT_EQ(getHomeDirectory().err->text(), "Error trying to get home directory: %userprofile% is not defined");
+  EXPECT_EQ(getHomeDirectory().err->text(),
+            "Error trying to get home directory: %userprofile% is not defined");
 }
 
 TEST(HostFiles, FilesWithNonAsciiNamesAreReadAndMissingOnesNamed) {
@@ -82,8 +85,10 @@ TEST(HostFiles, FilesWithNonAsciiNamesAreReadAndMissingOnesNamed) {
   }
   DeleteFileW(file.c_str());
   EXPECT_TRUE(isMissing(path));
-  // The system's own text, as a Go client on Windows reports it.
-  EXPECT_EQ(readBounded(path, 100).err->text(), "open " + path + ": The system cannot find the file specified.");
+  // The system's own text ("The system cannot find the file specified."), as a Go client on Windows
+  // reports it.
+  EXPECT_EQ(readBounded(path, 100).err->text(),
+            "open " + path + ": " + errors::systemErrorText(ERROR_FILE_NOT_FOUND));
   RemoveDirectoryW(folder.c_str());
 }
 

@@ -18,6 +18,9 @@ case $action in
     fi
     # A server of this prefix that still runs (status 2) serves as well.
     "$wineserver" -p </dev/null >/dev/null 2>&1 || [ $? = 2 ]
+    # The first program starts wine's own background services, which keep the standard output and
+    # error they were started with: here, not the tests', so that ctest does not wait for them.
+    "$wine64" cmd /c exit </dev/null >/dev/null 2>&1
     ;;
   stop)
     "$wineserver" -k </dev/null >/dev/null 2>&1 || true
