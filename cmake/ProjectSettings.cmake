@@ -72,16 +72,11 @@ endfunction()
 # executable registered with ctest; PROPERTIES are further ctest properties of its tests.
 function(korvane_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS;PROPERTIES" ${ARGN})
-  # The ThreadSanitizer build only builds and runs the tests of code with threads; the others stay
-  # defined (so folders may refer to them) but are neither built nor registered.
-  set(thread_tests_only FALSE)
-  if(KORVANE_THREAD_TESTS_ONLY AND NOT "threads" IN_LIST ARG_LABELS)
-    set(thread_tests_only TRUE)
-  endif()
-  if(thread_tests_only)
-    add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
-  else()
-    add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES})
+  # The tests of code with threads, which the ThreadSanitizer stage builds alone (the target
+  # thread_tests, tests/CMakeLists.txt) and runs by their label.
+  if("threads" IN_LIST ARG_LABELS)
+    set_property(GLOBAL APPEND PROPERTY KORVANE_THREAD_TESTS ${name})
   endif()
   # Tests see the folders of the libraries they link (see korvane_library) and tests/.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -91,9 +86,7 @@ function(korvane_test name)
     GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     KORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  if(NOT thread_tests_only)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${ARG_LABELS}" ${ARG_PROPERTIES})
-  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${ARG_LABELS}" ${ARG_PROPERTIES})
 endfunction()
 
 # Adds every immediate subfolder of the current folder that has a CMakeLists.txt, in the order given

@@ -20,15 +20,17 @@ jobs=$(nproc)
 export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
 export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
-for preset in dev tsan; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset"
-done
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j "$jobs"
+ctest --preset dev
+# The ThreadSanitizer build builds and runs only the tests of code with threads (label threads).
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs" --target thread_tests
+ctest --preset tsan -L threads
 # The unit tests have run under the sanitizers; the optimised build builds and runs what tests whole
 # programs, which keeps the whole run within its time on a 2-core machine.
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs" --target tests/e2e/all tests/wine/all service_info_e2e_test
+cmake --build --preset release -j "$jobs" --target tests/e2e/all tests/wine/all
 bash scripts/package.sh
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j "$jobs" --target windows_platform_test

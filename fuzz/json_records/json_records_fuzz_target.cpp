@@ -14,9 +14,10 @@
 namespace {
 
 using namespace korvane;
+using namespace korvane::render;
 
 // A fixed clock, so that an input behaves the same on every run.
-const Instant kNow = *parseRfc3339("2026-06-01T12:00:00Z");
+const time::Instant kNow = *time::parseRfc3339("2026-06-01T12:00:00Z");
 
 void showSummary(const model::DeploySummary& summary) {
   (void)ColoredDeploySummaryStatus(summary);

@@ -11,8 +11,10 @@
 #include <utility>
 
 #include "commands/command_line.h"
+#include "commands/command_table.h"
 #include "commands/commands.h"
-#include "commands/option_sets.h"
+#include "commands/option_texts.h"
+#include "commands/verdict.h"
 #include "i18n/i18n.h"
 #include "model/phase.h"
 #include "model/status.h"
@@ -23,13 +25,15 @@
 #include "render/labels.h"
 #include "render/time_remaining.h"
 #include "service/lookup.h"
+#include "ui/color.h"
 
 namespace korvane::commands {
 namespace {
 
 // What the waiting worker works with, all fixed before it starts.
 struct Watch {
-  MultiCmd* cmd;
+  shell::MultiCmd* cmd;
+  service::Exchange exchange;
   FetchDeployment fetch;
   std::string labelOrId;         // as the user typed it
   std::string_view pollErrorId;  // the line written when a poll fails, with Id and Err
@@ -47,12 +51,12 @@ struct Watch {
 void watch(const Watch& w, const std::shared_ptr<PollingWait>& wait) {
   while (wait->pause(kPollInterval)) {
     output::HeldOutput poll;
-    const auto refreshed = w.fetch(*w.cmd, w.labelOrId);
+    const auto refreshed = w.fetch(w.exchange, w.labelOrId);
     const Duration elapsed = wait->clock().now() - w.start;
     const bool pollAgain = wait->report([&]() -> std::optional<std::string> {
       poll.release();
       if (refreshed.err) {
-        w.cmd->ui->Say(w.cmd->FailureColor("FAILED"));
+        sayFailed(*w.cmd->ui);
         output::writeStdout(i18n::T(w.pollErrorId, {{"Id", w.labelOrId}, {"Err", *refreshed.err}}));
         output::exitProcess(1);
       }
@@ -71,14 +75,77 @@ std::optional<std::string> waitForWorker(Watch w, WaitClock& clock, Duration wai
   return wait->await(deadline);
 }
 
+shell::OptionDescriptor quietOption() {
+  return {.name = "quiet",
+          .shorthand = "q",
+          .kind = shell::OptionDescriptor::Kind::Bool,
+          .defaultValue = "false",
+          .usage = std::string(kQuietUsage),
+          .help = {"Just waits, doesn't show anything."}};
+}
+
+shell::OptionDescriptor waitOption(std::string_view defaultValue) {
+  return {.name = "wait",
+          .shorthand = "w",
+          .defaultValue = defaultValue,
+          .usage = std::string(kWaitUsage),
+          .placeholder = "TIME",
+          .help = {kWaitHelp}};
+}
+
 }  // namespace
 
-MaybeError checkPhase(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
-  options::FlagSet flagSet("check-phase");
-  declareCheckPhaseOptions(flagSet);
-  auto args = processOptions(cmd, flagSet, 1);
-  if (args.err) return args.err;
-  const std::string labelOrId = args.value[0];
+const shell::CommandDescriptor& checkPhaseCommand() {
+  static const shell::CommandDescriptor command{
+      .word = "check-phase",
+      .body = &check_phase,
+      .help =
+          "Checks if the current deployment is in the expected state and current state. If the --wait option "
+          "is specified, the command will wait for deployment to reach the expected phase.",
+      .usage = "  cf korvane-check-phase [<label|id>]",
+      .positionalArgs = 1,
+      .options =
+          {{.name = "phase",
+            .shorthand = "p",
+            .defaultValue = "rampup",
+            .makeUsage = [] { return options::phaseHelp(); },
+            .placeholder = "PHASE",
+            .help = {"Where PHASE is either rampup, test, rampdown, or final.  Sets the desired goal mapping "
+                     "and group sizes."}},
+           waitOption("1m"),
+           quietOption()},
+  };
+  return command;
+}
+
+const shell::CommandDescriptor& checkStatusCommand() {
+  static const shell::CommandDescriptor command{
+      .word = "check-status",
+      .body = &check_status,
+      .help =
+          "Queries what the current deployment status is, or check if the current deployment's status "
+          "matches the expected status.",
+      .usage = "  cf korvane-check-status [<label|id>]",
+      .positionalArgs = 1,
+      .options =
+          {{.name = "status",
+            .shorthand = "s",
+            .usage = "a deployment status such as in_progress, or rolled_back",
+            .placeholder = "PHASE",
+            .help = {"Where PHASE is either in_progress, paused, completed, rolling_back, rolled_back, or "
+                     "failed.  Specifies the expected status for a deployment."}},
+           waitOption(""),
+           quietOption()},
+  };
+  return command;
+}
+
+MaybeError checkPhase(shell::MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
+  auto line = processOptions(cmd, checkPhaseCommand());
+  if (line.err) return line.err;
+  const std::string labelOrId = line.value.args[0];
+  const option_parser::FlagSet& flagSet = line.value.flags;
+  const service::Exchange& exchange = line.value.exchange;
 
   const auto phase = model::ParsePhase(flagSet.GetString("phase"));
   if (phase.err || phase.value.Before(model::PhaseRampup) || model::PhaseFinal.Before(phase.value)) {
@@ -96,10 +163,9 @@ MaybeError checkPhase(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
   }
   const bool quiet = flagSet.GetBool("quiet");
 
-  const auto found = fetch(cmd, labelOrId);
+  const auto found = fetch(exchange, labelOrId);
   if (found.err) {
-    cmd.ui->Say(cmd.FailureColor("FAILED"));
-    return found.err;
+    return failed(*cmd.ui, *found.err);
   }
   const model::Phase current = found.value.CurrentPhase;
   if (desired.Before(current)) {
@@ -116,7 +182,7 @@ MaybeError checkPhase(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
     return std::nullopt;
   }
 
-  const std::string id = DeploymentIdText(found.value);
+  const std::string id = render::DeploymentIdText(found.value);
   if (!quiet) {
     output::writeStdout(i18n::T(
         "Waiting {{.Time}} for deployment ({{.Id}}) to transition from current phase "
@@ -129,10 +195,12 @@ MaybeError checkPhase(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
                                              Duration elapsed) -> std::optional<std::string> {
     const model::Phase now = refreshed.CurrentPhase;
     if (!quiet) {
-      output::writeStdout(i18n::T(
-          "Refreshed deployment after {{.Time}}: current phase = {{.Current}}, phase to wait for = "
-          "{{.Phase}}\n",
-          {{"Time", FormatTimeRemaining(elapsed)}, {"Current", now.String()}, {"Phase", desired.String()}}));
+      output::writeStdout(
+          i18n::T("Refreshed deployment after {{.Time}}: current phase = {{.Current}}, phase to wait for = "
+                  "{{.Phase}}\n",
+                  {{"Time", render::FormatTimeRemaining(elapsed)},
+                   {"Current", now.String()},
+                   {"Phase", desired.String()}}));
     }
     if (!now.Equal(desired)) return std::nullopt;
     if (!quiet) {
@@ -141,8 +209,9 @@ MaybeError checkPhase(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
     }
     return "phase reached";
   };
-  const Watch w{&cmd,        fetch,  labelOrId, "Error checking phase for deployment ({{.Id}}): {{.Err}}\n",
-                clock.now(), reached};
+  const Watch w{
+      &cmd,        exchange, fetch, labelOrId, "Error checking phase for deployment ({{.Id}}): {{.Err}}\n",
+      clock.now(), reached};
   if (auto message = waitForWorker(w, clock, waitTime.value)) {
     cmd.debug(*message + ": " + desired.String());
     return std::nullopt;
@@ -153,12 +222,12 @@ MaybeError checkPhase(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
       {{"Id", id}, {"Phase", current.String()}, {"Check", desired.String()}, {"Time", waitTime.value}}));
 }
 
-MaybeError checkStatus(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
-  options::FlagSet flagSet("check-status");
-  declareCheckStatusOptions(flagSet);
-  auto args = processOptions(cmd, flagSet, 1);
-  if (args.err) return args.err;
-  const std::string labelOrId = args.value[0];
+MaybeError checkStatus(shell::MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
+  auto line = processOptions(cmd, checkStatusCommand());
+  if (line.err) return line.err;
+  const std::string labelOrId = line.value.args[0];
+  const option_parser::FlagSet& flagSet = line.value.flags;
+  const service::Exchange& exchange = line.value.exchange;
 
   const std::string statusText = flagSet.GetString("status");
   const auto status = model::ParseStatus(statusText);
@@ -184,16 +253,15 @@ MaybeError checkStatus(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
   }
   const bool quiet = flagSet.GetBool("quiet");
 
-  const auto found = fetch(cmd, labelOrId);
+  const auto found = fetch(exchange, labelOrId);
   if (found.err) {
-    cmd.ui->Say(cmd.FailureColor("FAILED"));
-    return found.err;
+    return failed(*cmd.ui, *found.err);
   }
   const model::Deployment& first = found.value;
   // The status word is the answer itself, so it is shown in quiet mode too.
-  cmd.ui->Say(ColoredDeploymentStatus(first));
+  cmd.ui->Say(render::ColoredDeploymentStatus(first));
   if (wanted.empty() || model::HasStatus(first, wanted)) return std::nullopt;
-  if (waitText.empty()) return Error("FAILED: " + DeploymentStatusText(first));
+  if (waitText.empty()) return Error("FAILED: " + render::DeploymentStatusText(first));
 
   auto reached = [c = &cmd, quiet, wanted, statusText, labelOrId](
                      const model::Deployment& refreshed, Duration elapsed) -> std::optional<std::string> {
@@ -201,19 +269,21 @@ MaybeError checkStatus(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
       c->ui->Say(
           i18n::T("Refreshed deployment after {{.Time}}: current status = {{.Status}}, status to wait for = "
                   "{{.Value}}\n",
-                  {{"Time", FormatTimeRemaining(elapsed)},
-                   {"Status", ColoredDeploymentStatus(refreshed)},
+                  {{"Time", render::FormatTimeRemaining(elapsed)},
+                   {"Status", render::ColoredDeploymentStatus(refreshed)},
                    {"Value", statusText}}));
     }
     if (!model::HasStatus(refreshed, wanted)) return std::nullopt;
     if (!quiet) {
-      output::writeStdout(i18n::T("Reached expected status ({{.Status}}) for deployment ({{.Id}})\n",
-                                  {{"Status", ColoredDeploymentStatus(refreshed)}, {"Id", labelOrId}}));
+      output::writeStdout(
+          i18n::T("Reached expected status ({{.Status}}) for deployment ({{.Id}})\n",
+                  {{"Status", render::ColoredDeploymentStatus(refreshed)}, {"Id", labelOrId}}));
     }
     return "status reached";
   };
-  const Watch w{&cmd,        fetch,  labelOrId, "Error checking status for deployment ({{.Id}}): {{.Err}}\n",
-                clock.now(), reached};
+  const Watch w{
+      &cmd,        exchange, fetch, labelOrId, "Error checking status for deployment ({{.Id}}): {{.Err}}\n",
+      clock.now(), reached};
   if (auto message = waitForWorker(w, clock, waitTime)) {
     cmd.debug(*message + ": " + wanted);
     return std::nullopt;
@@ -221,17 +291,17 @@ MaybeError checkStatus(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
   return Error(
       i18n::T("Error waiting for deployment ({{.Id}}) in status ({{.Status}}) to reach status "
               "({{.Reach}}), timeout of {{.Time}} reached\n",
-              {{"Id", cmd.EntityNameColor(DeploymentIdText(first))},
-               {"Status", ColoredDeploymentStatus(first)},
+              {{"Id", ui::EntityNameColor(render::DeploymentIdText(first))},
+               {"Status", render::ColoredDeploymentStatus(first)},
                {"Reach", statusText},
                {"Time", waitTime}}));
 }
 
-MaybeError check_phase(MultiCmd& cmd) {
+MaybeError check_phase(shell::MultiCmd& cmd) {
   return checkPhase(cmd, &service::getDeploymentByLabelOrId, steadyWaitClock());
 }
 
-MaybeError check_status(MultiCmd& cmd) {
+MaybeError check_status(shell::MultiCmd& cmd) {
   return checkStatus(cmd, &service::getDeploymentByLabelOrId, steadyWaitClock());
 }
 

@@ -8,19 +8,21 @@
 #include "commands/polling_wait.h"
 #include "errors/error.h"
 #include "model/records.h"
+#include "service/exchange.h"
 #include "shell/multi_cmd.h"
 #include "time/duration.h"
 
 namespace korvane::commands {
 
 // Fetches the deployment named by the user (service::getDeploymentByLabelOrId in the program).
-using FetchDeployment = Result<model::Deployment> (*)(MultiCmd& cmd, std::string_view labelOrId);
+using FetchDeployment = Result<model::Deployment> (*)(const service::Exchange& exchange,
+                                                      std::string_view labelOrId);
 
 // The waiting worker fetches the deployment again this long after the wait starts and after each
 // poll, whatever the wait time.
 inline constexpr Duration kPollInterval = std::chrono::seconds(10);
 
-MaybeError checkPhase(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock);
-MaybeError checkStatus(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock);
+MaybeError checkPhase(shell::MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock);
+MaybeError checkStatus(shell::MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock);
 
 }  // namespace korvane::commands

@@ -2,22 +2,27 @@
 
 #include "i18n/i18n.h"
 #include "options/parse_flagset.h"
+#include "ui/color.h"
 
 namespace korvane::commands {
 
-Result<std::vector<std::string>> processOptions(MultiCmd& cmd, options::FlagSet& flagSet,
-                                                int positionalArgs) {
-  options::FlagSetDescriptor descriptor{flagSet.Name(), positionalArgs, flagSet};
-  auto parsed = options::parseFlagset(cmd, descriptor, /*tokenNeeded=*/true);
+Result<CommandLine> processOptions(shell::MultiCmd& cmd, const shell::CommandDescriptor& command) {
+  auto parsed = options::parseFlagset(cmd, command);
   if (parsed.err) {
-    return {{}, Error(i18n::myT("{{.Err}}\n", {{"Err", *parsed.err}}))};
+    if (!command.optionErrorEndsLine) return {{}, std::move(parsed.err)};
+    return {{}, Error(parsed.err->text() + "\n")};
   }
-  return parsed;
+  options::ParsedOptions& found = parsed.value;
+  return {CommandLine{std::move(found.flags), std::move(found.positional),
+                      service::Exchange{std::move(found.serviceEndpoint), cmd.accessToken,
+                                        std::move(found.spaceGuid), std::move(found.locale)}},
+          std::nullopt};
 }
 
-void sayActionLine(MultiCmd& cmd, std::string_view messageId, std::string_view labelOrId) {
-  cmd.ui->Say(i18n::T(messageId, {{"DepIdOrLabel", cmd.EntityNameColor(labelOrId)},
-                                  {"SpaceName", cmd.EntityNameColor(cmd.spaceGuid)}}));
+void sayActionLine(ui::UI& ui, std::string_view messageId, std::string_view labelOrId,
+                   const service::Exchange& exchange) {
+  ui.Say(i18n::T(messageId, {{"DepIdOrLabel", ui::EntityNameColor(labelOrId)},
+                             {"SpaceName", ui::EntityNameColor(exchange.spaceGuid)}}));
 }
 
 }  // namespace korvane::commands

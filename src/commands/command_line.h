@@ -1,23 +1,32 @@
 #pragma once
-// Pieces shared by the commands that act on one deployment: option processing with a target space,
-// and the action line that names the deployment and the space.
+// What a command body starts from: option processing as the command's descriptor says, and the
+// exchange record made once from what it found.
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "errors/error.h"
-#include "options/flag_set.h"
+#include "option_parser/flag_set.h"
+#include "service/exchange.h"
+#include "shell/command_descriptor.h"
 #include "shell/multi_cmd.h"
+#include "ui/ui.h"
 
 namespace korvane::commands {
 
-// Processes the command line of a command that needs a target space and takes positionalArgs
-// positional arguments. Returns them, or the error the command returns: the option processing text
-// followed by a line break.
-Result<std::vector<std::string>> processOptions(MultiCmd& cmd, options::FlagSet& flagSet, int positionalArgs);
+struct CommandLine {
+  option_parser::FlagSet flags;   // the command's options, as given
+  std::vector<std::string> args;  // the positional arguments, as typed
+  service::Exchange exchange;     // for every request of the command
+};
+
+// Processes the command line as the descriptor says. The error is the one the body returns: the
+// option processing text, followed by a line break unless the descriptor says otherwise.
+Result<CommandLine> processOptions(shell::MultiCmd& cmd, const shell::CommandDescriptor& command);
 
 // Says the catalogue message messageId (translated) with DepIdOrLabel = the label or id as typed and
 // SpaceName = the target space's GUID, both in the entity-name colour.
-void sayActionLine(MultiCmd& cmd, std::string_view messageId, std::string_view labelOrId);
+void sayActionLine(ui::UI& ui, std::string_view messageId, std::string_view labelOrId,
+                   const service::Exchange& exchange);
 
 }  // namespace korvane::commands

@@ -1,40 +1,78 @@
+// korvane-list and korvane-show: every deployment of the target space as a table (or their ids), and
+// one deployment in detail.
+#include "commands/command_line.h"
+#include "commands/command_table.h"
 #include "commands/commands.h"
-#include "commands/option_sets.h"
-#include "i18n/i18n.h"
-#include "options/parse_flagset.h"
+#include "commands/option_texts.h"
+#include "commands/verdict.h"
 #include "render/deploy_summary_list.h"
 #include "render/deployment_view.h"
 #include "service/lookup.h"
 
 namespace korvane::commands {
 
-MaybeError list(MultiCmd& cmd) {
-  options::FlagSet flagSet("list");
-  declareListOptions(flagSet);
-  options::FlagSetDescriptor descriptor{"list", 0, flagSet};
-  auto parsed = options::parseFlagset(cmd, descriptor, /*tokenNeeded=*/true);
-  if (parsed.err) {
-    // list returns the option processing error as it is, without an added line break.
-    return Error(i18n::myT("{{.Err}}", {{"Err", *parsed.err}}));
+const shell::CommandDescriptor& listCommand() {
+  static const shell::CommandDescriptor command{
+      .word = "list",
+      .body = &list,
+      .help = "Shows all active deployments in a Nubivex space.",
+      .usage = "  cf korvane-list",
+      .optionErrorEndsLine = false,
+      .options = {{.name = "quiet",
+                   .shorthand = "q",
+                   .kind = shell::OptionDescriptor::Kind::Bool,
+                   .defaultValue = "false",
+                   .usage = std::string(kQuietUsage),
+                   .help = {"Suppresses most output"}},
+                  {.name = "all",
+                   .shorthand = "a",
+                   .kind = shell::OptionDescriptor::Kind::Bool,
+                   .defaultValue = "true",
+                   .usage = "Show all deployments, including the completed ones.",
+                   .help = {"Shows all deployments, including the completed ones."}}},
+  };
+  return command;
+}
+
+const shell::CommandDescriptor& showCommand() {
+  static const shell::CommandDescriptor command{
+      .word = "show",
+      .body = &show,
+      .help = "Shows information for a specific deployment.",
+      .usage =
+          "  cf korvane-show [<label|id>]\n"
+          "\n"
+          "      label|id : Specify deployment label or id to be shown.\n"
+          "                 If you need to look up the deployment ID or label,\n"
+          "                 you can run the cf korvane-list --all command.",
+      .positionalArgs = 1,
+  };
+  return command;
+}
+
+MaybeError list(shell::MultiCmd& cmd) {
+  auto line = processOptions(cmd, listCommand());
+  if (line.err) {
+    return line.err;
   }
 
   // Scripts get every id, whatever the all option says.
-  const bool quiet = flagSet.GetBool("quiet");
-  DeploySummaryRows rows(quiet ? DeploySummaryRows::Form::Ids : DeploySummaryRows::Form::Table,
-                         flagSet.GetBool("all"));
+  const bool quiet = line.value.flags.GetBool("quiet");
+  using Rows = render::DeploySummaryRows;
+  Rows rows(quiet ? Rows::Form::Ids : Rows::Form::Table, line.value.flags.GetBool("all"));
   // Only what is printed is read of each summary.
   const auto reading = quiet ? model::SummaryStream::Reading::IdOnly : model::SummaryStream::Reading::Shown;
   if (auto bad = service::readDeploySummaries(
-          cmd, [&](std::size_t slot, model::DeploySummary* summary) { rows.take(slot, summary); }, reading)) {
-    cmd.ui->Say(cmd.FailureColor("FAILED"));
-    return bad;
+          line.value.exchange,
+          [&](std::size_t slot, model::DeploySummary* summary) { rows.take(slot, summary); }, reading)) {
+    return failed(*cmd.ui, *bad);
   }
   if (quiet) {
     rows.print(*cmd.ui);
     return std::nullopt;
   }
 
-  cmd.ui->Say(cmd.SuccessColor("OK"));
+  sayOk(*cmd.ui);
   cmd.ui->Say("");
   if (rows.empty()) {
     cmd.ui->Say("No deployments found");
@@ -44,26 +82,23 @@ MaybeError list(MultiCmd& cmd) {
   return std::nullopt;
 }
 
-MaybeError show(MultiCmd& cmd) {
-  options::FlagSet flagSet("show");
-  options::FlagSetDescriptor descriptor{"show", 1, flagSet};
-  auto parsed = options::parseFlagset(cmd, descriptor, /*tokenNeeded=*/true);
-  if (parsed.err) {
-    return Error(i18n::myT("{{.Err}}\n", {{"Err", *parsed.err}}));
+MaybeError show(shell::MultiCmd& cmd) {
+  auto line = processOptions(cmd, showCommand());
+  if (line.err) {
+    return line.err;
   }
-  const std::string& labelOrId = parsed.value.at(0);
+  const std::string& labelOrId = line.value.args.at(0);
+  const service::Exchange& exchange = line.value.exchange;
 
-  cmd.ui->Say(i18n::T(
-      "Showing status for deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...",
-      {{"DepIdOrLabel", cmd.EntityNameColor(labelOrId)}, {"SpaceName", cmd.EntityNameColor(cmd.spaceGuid)}}));
-  auto deployment = service::getDeploymentByLabelOrId(cmd, labelOrId);
+  sayActionLine(*cmd.ui, "Showing status for deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...",
+                labelOrId, exchange);
+  auto deployment = service::getDeploymentByLabelOrId(exchange, labelOrId);
   if (deployment.err) {
-    cmd.ui->Say(cmd.FailureColor("FAILED"));
-    return deployment.err;
+    return failed(*cmd.ui, *deployment.err);
   }
-  cmd.ui->Say(cmd.SuccessColor("OK"));
+  sayOk(*cmd.ui);
   cmd.ui->Say("");
-  DumpDeployment2(cmd, deployment.value);
+  render::DumpDeployment2(*cmd.ui, deployment.value);
   return std::nullopt;
 }
 

@@ -1,31 +1,44 @@
+// korvane-service-info: the service endpoint in use and what the service says about itself.
 #include "commands/service_info.h"
 
-#include "i18n/i18n.h"
+#include "commands/command_line.h"
+#include "commands/command_table.h"
+#include "commands/verdict.h"
 #include "model/records.h"
-#include "options/parse_flagset.h"
 #include "render/service_info.h"
 #include "service/request.h"
 
 namespace korvane::commands {
 
-MaybeError info(MultiCmd& cmd) {
-  options::FlagSet flagSet("service-info");
-  options::FlagSetDescriptor descriptor{"service-info", 0, flagSet};
-  // The service information needs no target space, so no space is read or required.
-  auto parsed = options::parseFlagset(cmd, descriptor, /*tokenNeeded=*/false);
-  if (parsed.err) {
-    return Error(i18n::myT("{{.Err}}\n", {{"Err", *parsed.err}}));
+const shell::CommandDescriptor& serviceInfoCommand() {
+  static const shell::CommandDescriptor command{
+      .word = "service-info",
+      .body = &info,
+      .help =
+          "Reports version information about the CLI and Korvane service. It also reports the cloud back "
+          "ends enabled by the Korvane service instance.",
+      .usage = "  cf korvane-service-info",
+      // The service information needs no target space, so no space is read or required.
+      .needsSpace = false,
+  };
+  return command;
+}
+
+MaybeError info(shell::MultiCmd& cmd) {
+  auto line = processOptions(cmd, serviceInfoCommand());
+  if (line.err) {
+    return line.err;
   }
+  const service::Exchange& exchange = line.value.exchange;
 
   model::UpdateServerInfo serverInfo;
-  auto sent = service::doRequest(cmd, service::ActionGet, "/info/", service::decodeInto(serverInfo));
+  auto sent = service::doRequest(exchange, service::ActionGet, "/info/", service::decodeInto(serverInfo));
   if (sent.err) {
-    cmd.ui->Say(cmd.FailureColor("FAILED"));
-    return sent.err;
+    return failed(*cmd.ui, *sent.err);
   }
-  cmd.ui->Say(cmd.SuccessColor("OK"));
+  sayOk(*cmd.ui);
   cmd.ui->Say("");
-  RenderServiceInfo(cmd, serverInfo);
+  render::RenderServiceInfo(*cmd.ui, exchange.serviceEndpoint, serverInfo);
   return std::nullopt;
 }
 

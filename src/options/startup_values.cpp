@@ -8,9 +8,7 @@
 #include "i18n/i18n.h"
 #include "model/phase.h"
 #include "model/status.h"
-#include "options/debug_default.h"
-#include "output/exit.h"
-#include "output/streams.h"
+#include "option_parser/debug_default.h"
 #include "output/trace.h"
 #include "text/join.h"
 
@@ -26,7 +24,7 @@ std::string english(std::string_view id, const i18n::TemplateData& data) {
 }  // namespace
 
 void initStartupValues() {
-  verboseDefault = GetDefaultDebugValue("CF_TRACE");
+  verboseDefault = option_parser::GetDefaultDebugValue("CF_TRACE");
 }
 
 bool getDebugFlagDefault() {
@@ -56,23 +54,13 @@ const std::string& statusValuesAllowedText() {
   return text;
 }
 
-void handleDebugTrace(const MultiCmd& cmd, bool boolDebugFlag) {
+void handleDebugTrace(ui::UI& ui, bool boolDebugFlag) {
   if (boolDebugFlag != getDebugFlagDefault()) {
-    cmd.ui->Say(i18n::T("-v/--verbose flag is deprecated; use CF_TRACE environment variable"));
+    ui.Say(i18n::T("-v/--verbose flag is deprecated; use CF_TRACE environment variable"));
     output::trace::setOutputFromText(boolDebugFlag ? "true" : "false");
     return;
   }
   output::trace::setOutputFromText(environment::get("CF_TRACE"));
-}
-
-Duration newDuration(std::string_view durationAsString) {
-  auto parsed = time::parseDuration(durationAsString);
-  if (parsed.err) {
-    output::writeStdout(i18n::T("Error creating new Duration from string ({{.Time}})",
-                                {{"Time", std::string(durationAsString)}}));
-    output::exitProcess(1);
-  }
-  return parsed.value;
 }
 
 }  // namespace korvane::options

@@ -4,8 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/multi_cmd.h"
-#include "time/duration.h"
+#include "ui/ui.h"
 
 namespace korvane::options {
 
@@ -25,9 +24,6 @@ const std::string& statusValuesAllowedText();
 
 // Switches the trace output from the verbose value: a value that differs from the default shows the
 // deprecation message and decides; otherwise CF_TRACE decides.
-void handleDebugTrace(const MultiCmd& cmd, bool boolDebugFlag);
-
-// Parses a duration known to be valid; otherwise writes the error line and ends the process.
-Duration newDuration(std::string_view durationAsString);
+void handleDebugTrace(ui::UI& ui, bool boolDebugFlag);
 
 }  // namespace korvane::options

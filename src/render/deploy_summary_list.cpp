@@ -7,8 +7,11 @@
 #include "render/labels.h"
 #include "render/time_remaining.h"
 #include "text/join.h"
+#include "ui/color.h"
+#include "ui/printable.h"
+#include "ui/table.h"
 
-namespace korvane {
+namespace korvane::render {
 
 void DeploySummaryRows::take(std::size_t slot, const model::DeploySummary* summary) {
   if (slot >= rows_.size()) {
@@ -41,7 +44,7 @@ void DeploySummaryRows::take(std::size_t slot, const model::DeploySummary* summa
     return;
   }
   if (!now_) {
-    now_ = Instant::now();
+    now_ = time::Instant::now();
   }
   add({ui::Printable(summary->Label)});
   add({ui::EntityNameColor(ui::Printable(summary->Id))});
@@ -88,4 +91,4 @@ void DeploySummaryRows::print(ui::UI& ui) const {
   table.Print();
 }
 
-}  // namespace korvane
+}  // namespace korvane::render

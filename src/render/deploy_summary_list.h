@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "model/records.h"
-#include "render/instant.h"
-#include "ui/terminal.h"
+#include "time/instant.h"
+#include "ui/ui.h"
 
-namespace korvane {
+namespace korvane::render {
 
 class DeploySummaryRows {
  public:
@@ -50,9 +50,9 @@ class DeploySummaryRows {
 
   Form form_;
   bool all_;
-  std::optional<Instant> now_;
+  std::optional<time::Instant> now_;
   std::vector<Row> rows_;
   std::string text_;  // the cells of every row, one after another
 };
 
-}  // namespace korvane
+}  // namespace korvane::render

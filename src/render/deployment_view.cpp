@@ -5,13 +5,14 @@
 #include "model/algorithm.h"
 #include "render/labels.h"
 #include "text/join.h"
-#include "ui/terminal.h"
+#include "ui/color.h"
+#include "ui/printable.h"
 
-namespace korvane {
-void DumpDeployment2(const MultiCmd& cmd, const model::Deployment& deployment, Instant now) {
-  ui::UI& ui = *cmd.ui;
+namespace korvane::render {
+
+void DumpDeployment2(ui::UI& ui, const model::Deployment& deployment, time::Instant now) {
   const auto line = [&](std::string_view label, std::string_view value) {
-    ui.Say(cmd.HeaderColor(label) + " " + std::string(value));
+    ui.Say(ui::HeaderColor(label) + " " + std::string(value));
   };
 
   line("label:", ui::Printable(deployment.Label));
@@ -34,9 +35,9 @@ void DumpDeployment2(const MultiCmd& cmd, const model::Deployment& deployment, I
   if (deployment.StatusMessages.empty()) {
     line("status messages:", "<none>");
   } else {
-    ui.Say(cmd.HeaderColor("status messages:"));
+    ui.Say(ui::HeaderColor("status messages:"));
     for (const auto& message : deployment.StatusMessages) ui.Say(ui::Printable(message));
   }
 }
 
-}  // namespace korvane
+}  // namespace korvane::render

@@ -2,10 +2,10 @@
 // The detailed view of one deployment, as show prints it after "OK" and create and rollback print it
 // for the deployment they acted on.
 #include "model/records.h"
-#include "render/instant.h"
-#include "shell/multi_cmd.h"
+#include "time/instant.h"
+#include "ui/ui.h"
 
-namespace korvane {
+namespace korvane::render {
 
 // Says, one line each, labels in HeaderColor followed by a blank and the value:
 //   label:            Label
@@ -22,6 +22,7 @@ namespace korvane {
 //   status:           ColoredDeploymentStatus
 //   status messages:  "<none>", or the label alone followed by one line per message as received
 // Service texts are made printable (ui::Printable); long values are neither cut nor wrapped.
-void DumpDeployment2(const MultiCmd& cmd, const model::Deployment& deployment, Instant now = Instant::now());
+void DumpDeployment2(ui::UI& ui, const model::Deployment& deployment,
+                     time::Instant now = time::Instant::now());
 
-}  // namespace korvane
+}  // namespace korvane::render

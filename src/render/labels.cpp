@@ -5,9 +5,10 @@
 #include "model/status.h"
 #include "render/time_remaining.h"
 #include "text/ascii.h"
-#include "ui/terminal.h"
+#include "ui/color.h"
+#include "ui/printable.h"
 
-namespace korvane {
+namespace korvane::render {
 namespace {
 
 std::string coloredStatus(std::string_view status) {
@@ -84,23 +85,23 @@ std::string SummarySizeIndicator(const model::GroupSummary& group) {
   return sizeIndicator(group.CurrentSize);
 }
 
-std::string PhaseStatusIndicator(model::Phase p, const model::Deployment& deployment, Instant now) {
+std::string PhaseStatusIndicator(model::Phase p, const model::Deployment& deployment, time::Instant now) {
   if (p.value < 0 || p.value >= static_cast<std::int64_t>(deployment.Phases.size())) {
     return "No phase " + p.String();
   }
   const model::PhaseInfo& phase = deployment.Phases[static_cast<size_t>(p.value)];
-  const auto start = parseRfc3339(phase.StartTime);
+  const auto start = time::parseRfc3339(phase.StartTime);
 
   if (!phase.CompletionTime.empty()) {
-    const auto completion = parseRfc3339(phase.CompletionTime);
+    const auto completion = time::parseRfc3339(phase.CompletionTime);
     if (!start || !completion) return "unknown";
-    return "completed in " + FormatTimeRemaining(sub(*completion, *start));
+    return "completed in " + FormatTimeRemaining(time::sub(*completion, *start));
   }
   const std::string planned = FormatTimeRemaining(seconds(phase.DesiredDuration));
   if (deployment.CurrentPhase.Before(p)) return planned;
 
   if (!start) return "unknown";
-  const Duration elapsed = sub(now, *start);
+  const Duration elapsed = time::sub(now, *start);
   if (elapsed.count() <= 0) return "starting";
   if (phase.DesiredDuration <= 0) return "unknown";
   // Elapsed seconds times 100 exceed 32 bits after about eight months; 64 bits (and the clamp of the
@@ -111,4 +112,4 @@ std::string PhaseStatusIndicator(model::Phase p, const model::Deployment& deploy
   return std::to_string(percent) + "% of " + planned;
 }
 
-}  // namespace korvane
+}  // namespace korvane::render

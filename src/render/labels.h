@@ -6,9 +6,9 @@
 
 #include "model/phase.h"
 #include "model/records.h"
-#include "render/instant.h"
+#include "time/instant.h"
 
-namespace korvane {
+namespace korvane::render {
 
 // The status in lower case, "aborting" shown as "rolling back" and "aborted" as "rolled back";
 // "failed" in CrashedColor, "paused" in WarningColor, any other word uncoloured.
@@ -53,6 +53,6 @@ std::string SummarySizeIndicator(const model::GroupSummary& group);
 // A start or completion time that the branch taken needs and that is missing or not RFC 3339 gives
 // "unknown".
 std::string PhaseStatusIndicator(model::Phase p, const model::Deployment& deployment,
-                                 Instant now = Instant::now());
+                                 time::Instant now = time::Instant::now());
 
-}  // namespace korvane
+}  // namespace korvane::render

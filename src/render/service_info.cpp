@@ -1,20 +1,23 @@
 #include "render/service_info.h"
 
+#include <string>
+
 #include "i18n/i18n.h"
+#include "ui/color.h"
+#include "ui/printable.h"
 
-namespace korvane {
+namespace korvane::render {
 
-void RenderServiceInfo(const MultiCmd& cmd, const model::UpdateServerInfo& info) {
-  ui::UI& ui = *cmd.ui;
-  ui.Say(cmd.HeaderColor(i18n::T("service endpoint:")) + " " + cmd.serviceEndpoint);
-  ui.Say(cmd.HeaderColor(i18n::T("server version:")) + " " + ui::Printable(info.Version));
+void RenderServiceInfo(ui::UI& ui, std::string_view serviceEndpoint, const model::UpdateServerInfo& info) {
+  ui.Say(ui::HeaderColor(i18n::T("service endpoint:")) + " " + std::string(serviceEndpoint));
+  ui.Say(ui::HeaderColor(i18n::T("server version:")) + " " + ui::Printable(info.Version));
   if (!info.UiEndpoint.empty()) {
-    ui.Say(cmd.HeaderColor(i18n::T("UI endpoint:")) + " " + ui::Printable(info.UiEndpoint));
+    ui.Say(ui::HeaderColor(i18n::T("UI endpoint:")) + " " + ui::Printable(info.UiEndpoint));
   }
-  ui.Say(cmd.HeaderColor(i18n::T("backends:")));
+  ui.Say(ui::HeaderColor(i18n::T("backends:")));
   for (const auto& backend : info.CloudBackends) {
     ui.Say("   " + ui::Printable(backend));
   }
 }
 
-}  // namespace korvane
+}  // namespace korvane::render

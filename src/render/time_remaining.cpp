@@ -1,13 +1,12 @@
 #include "render/time_remaining.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
 
-#include "ui/terminal.h"
+#include "ui/color.h"
 
-namespace korvane {
+namespace korvane::render {
 namespace {
 
 // A duration in a unit as a floating-point number: whole units plus the fraction, computed apart so
@@ -49,20 +48,20 @@ Result<model::PhaseSummary> GetCurrentPhaseSummary(const model::DeploySummary& s
   return {{}, Error("current phase " + summary.CurrentPhase.String() + " not found")};
 }
 
-Result<Duration> GetTimeRemaining(const model::DeploySummary& summary, Instant now) {
+Result<Duration> GetTimeRemaining(const model::DeploySummary& summary, time::Instant now) {
   auto current = GetCurrentPhaseSummary(summary);
   if (current.err) return {{}, current.err};
-  const auto start = parseRfc3339(current.value.StartTime);
+  const auto start = time::parseRfc3339(current.value.StartTime);
   if (!start) {
     return {{},
             Error("start time of phase " + summary.CurrentPhase.String() +
                   " is not a time: " + current.value.StartTime)};
   }
-  const Instant plannedEnd = addSeconds(*start, current.value.DesiredDuration);
-  return {sub(plannedEnd, now), std::nullopt};
+  const time::Instant plannedEnd = time::addSeconds(*start, current.value.DesiredDuration);
+  return {time::sub(plannedEnd, now), std::nullopt};
 }
 
-std::string GetTimeRemainingMessage2(const model::DeploySummary& summary, Instant now) {
+std::string GetTimeRemainingMessage2(const model::DeploySummary& summary, time::Instant now) {
   if (summary.CurrentPhase == model::PhaseInitial) return "";
   if (isFinished(summary.Status)) return "";
   // The completion test reads the entry by position; a phase number with no such position must not
@@ -81,20 +80,4 @@ std::string GetTimeRemainingMessage2(const model::DeploySummary& summary, Instan
   return FormatTimeRemaining(remaining.value);
 }
 
-Result<std::int64_t> StringToSeconds(std::string_view text) {
-  if (auto duration = time::parseDuration(text); duration.ok()) {
-    // Integer division drops the fraction toward zero.
-    return {duration.value.count() / kSecond, std::nullopt};
-  }
-  std::string_view digits = text;
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  std::int64_t seconds = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
-  if (!digits.empty() && ec == std::errc() && end == digits.data() + digits.size() &&
-      !(text.front() == '+' && digits.front() == '-')) {
-    return {seconds, std::nullopt};
-  }
-  return {-1, Error("Invalid duration " + std::string(text))};
-}
-
-}  // namespace korvane
+}  // namespace korvane::render

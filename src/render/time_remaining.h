@@ -1,16 +1,14 @@
 #pragma once
 // Compact durations for people (45s, 15m, 1.5h, 36h) and the time left in a deployment's current
 // phase. Pure functions of their arguments; the clock is a parameter so callers and tests can fix it.
-#include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "errors/error.h"
 #include "model/records.h"
-#include "render/instant.h"
 #include "time/duration.h"
+#include "time/instant.h"
 
-namespace korvane {
+namespace korvane::render {
 
 // On the absolute value m of d in minutes: 1440 or more "%.0fh" (hours), 60 or more "%.1fh", 1 or
 // more "%.0fm", else "%.0fs". The printed value keeps d's sign and rounds like printf (an exact half
@@ -24,7 +22,8 @@ Result<model::PhaseSummary> GetCurrentPhaseSummary(const model::DeploySummary& s
 
 // Planned end of the current phase (its start plus DesiredDuration seconds) minus now; negative once
 // the planned end has passed. Errors when the phase has no entry or its start time is not RFC 3339.
-Result<Duration> GetTimeRemaining(const model::DeploySummary& summary, Instant now = Instant::now());
+Result<Duration> GetTimeRemaining(const model::DeploySummary& summary,
+                                  time::Instant now = time::Instant::now());
 
 // The "time remaining" cell of the deployment list, testing in this order: phase Initial -> "";
 // status COMPLETED, ABORTED, ABORTING or FAILED (exact) -> ""; a current phase with no entry at that
@@ -32,12 +31,7 @@ Result<Duration> GetTimeRemaining(const model::DeploySummary& summary, Instant n
 // "complete" in SuccessColor; no remaining time (see GetTimeRemaining) -> "error"; remaining below
 // -3600 s -> "long past" in WarningColor; below -60 s -> "overdue"; below 0 -> "finishing"; else
 // FormatTimeRemaining of it. Exactly -3600 s is "overdue", exactly -60 s "finishing", 0 "0s".
-std::string GetTimeRemainingMessage2(const model::DeploySummary& summary, Instant now = Instant::now());
+std::string GetTimeRemainingMessage2(const model::DeploySummary& summary,
+                                     time::Instant now = time::Instant::now());
 
-// A duration option's value in whole seconds: first as a duration with units ("300s", "1.5h",
-// "1h30m", "-5s"; the fraction dropped toward zero, so "100ms" is 0 and "-1.5s" is -1), then as a
-// plain decimal integer ("300", "-5"). Otherwise -1 and "Invalid duration <text>". Zero and negative
-// values are returned as they are.
-Result<std::int64_t> StringToSeconds(std::string_view text);
-
-}  // namespace korvane
+}  // namespace korvane::render

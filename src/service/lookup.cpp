@@ -7,14 +7,15 @@
 
 namespace korvane::service {
 
-Result<model::Deployment> getDeploymentByLabelOrId(MultiCmd& cmd, std::string_view labelOrId) {
+Result<model::Deployment> getDeploymentByLabelOrId(const Exchange& exchange, std::string_view labelOrId) {
   Result<model::Deployment> result;
-  auto sent = doRequest(cmd, ActionGet, "/update/" + pathSegment(labelOrId) + "/", decodeInto(result.value));
+  auto sent =
+      doRequest(exchange, ActionGet, "/update/" + pathSegment(labelOrId) + "/", decodeInto(result.value));
   result.err = std::move(sent.err);
   return result;
 }
 
-MaybeError readDeploySummaries(MultiCmd& cmd, const model::SummaryStream::Visit& visit,
+MaybeError readDeploySummaries(const Exchange& exchange, const model::SummaryStream::Visit& visit,
                                model::SummaryStream::Reading reading) {
   model::SummaryStream stream(visit, model::SummaryStream::kBatchBytes, reading);
   // A long answer is cut into parts as it arrives, and the parts are read on a thread of their own
@@ -34,14 +35,14 @@ MaybeError readDeploySummaries(MultiCmd& cmd, const model::SummaryStream::Visit&
                                 splitter.finish();
                                 return stream.finish();
                               }};
-  return doRequest(cmd, ActionGet, "/update/", decoder, kListAnswerLimit).err;
+  return doRequest(exchange, ActionGet, "/update/", decoder, kListAnswerLimit).err;
 }
 
-Result<std::vector<model::DeploySummary>> getDeploySummaries(MultiCmd& cmd) {
+Result<std::vector<model::DeploySummary>> getDeploySummaries(const Exchange& exchange) {
   Result<std::vector<model::DeploySummary>> result;
   model::SummaryList list;
   result.err = readDeploySummaries(
-      cmd, [&](std::size_t slot, model::DeploySummary* summary) { list.take(slot, summary); });
+      exchange, [&](std::size_t slot, model::DeploySummary* summary) { list.take(slot, summary); });
   if (!result.err) {
     result.value = list.release();
   }

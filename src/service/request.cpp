@@ -5,8 +5,8 @@
 #include "output/trace.h"
 #include "service/cut_text.h"
 #include "service/path_segment.h"
+#include "service/trace_marker.h"
 #include "service/transport.h"
-#include "shell/progress.h"
 #include "text/ascii.h"
 #include "text/visible.h"
 
@@ -14,6 +14,17 @@ namespace korvane::service {
 namespace {
 
 constexpr std::string_view kLoginHint = "May need to perform 'cf login'";
+
+// One trace entry: the text followed by two line breaks.
+void debug(std::string_view data) {
+  output::trace::write(std::string(data) + "\n\n");
+}
+
+// The same for an answer's dump: its controls shown as visible escapes when the trace goes to
+// standard output.
+void debugFromService(std::string_view data) {
+  output::trace::writeFromService(std::string(data) + "\n\n");
+}
 
 // The request header block as sent, with the value of every Authorization line hidden.
 std::string hideAuthorization(std::string_view block) {
@@ -73,15 +84,15 @@ bool isJsonNull(std::string_view body) {
 }
 
 // The exchange behind both forms of doRequest: exactly one of buffered and streamed may be set.
-Result<HttpResponse> exchange(MultiCmd& cmd, Action action, std::string_view path,
+Result<HttpResponse> exchange(const Exchange& settings, Action action, std::string_view path,
                               const ResponseDecoder* buffered, const StreamDecoder* streamed,
                               const std::optional<std::string>& data, std::size_t answerLimit) {
   Request request;
   request.Method = std::string(action);
-  request.Url = cmd.serviceEndpoint + "/v1";
-  if (!cmd.spaceGuid.empty()) {
+  request.Url = settings.serviceEndpoint + "/v1";
+  if (!settings.spaceGuid.empty()) {
     request.Url += '/';
-    request.Url += pathSegment(cmd.spaceGuid);
+    request.Url += pathSegment(settings.spaceGuid);
   }
   request.Url += path;
   request.Body = data;
@@ -92,9 +103,9 @@ Result<HttpResponse> exchange(MultiCmd& cmd, Action action, std::string_view pat
   }
 
   request.Header.Set("Accept", "application/json");
-  request.Header.Set("Authorization", cmd.accessToken);
-  if (!cmd.locale.empty()) {
-    request.Header.Set("Accept-Language", cmd.locale.substr(0, 2));
+  request.Header.Set("Authorization", settings.accessToken);
+  if (!settings.locale.empty()) {
+    request.Header.Set("Accept-Language", settings.locale.substr(0, 2));
   }
   if (data) {
     request.Header.Set("Content-Type", "application/json");
@@ -106,39 +117,39 @@ Result<HttpResponse> exchange(MultiCmd& cmd, Action action, std::string_view pat
   if (tracing) {
     shown = sanitize(request);
     const std::string dataPart = data ? "--data '" + *data + "'" : "";
-    cmd.debug("curl -s -L -X " + request.Method + " " + getHeadersForCurl(*shown) + " " + dataPart + " " +
-              request.Url);
+    debug("curl -s -L -X " + request.Method + " " + getHeadersForCurl(*shown) + " " + dataPart + " " +
+          request.Url);
   }
-  RenderMessageWithTime(cmd, "REQUEST");
+  RenderMessageWithTime("REQUEST");
 
   RequestHeadersHook showRequest;
   bool requestShown = false;
   if (tracing) {
     showRequest = [&](std::string_view block) {
       requestShown = true;
-      cmd.debugBytes(hideAuthorization(block));
+      debug(hideAuthorization(block));
     };
   }
   // The trace shows the whole answer, so it is then received whole before it is read.
   const BodySink* sink = streamed != nullptr && !tracing ? &streamed->feed : nullptr;
   TransportResult sent = send(request, showRequest, {answerLimit, kErrorAnswerLimit}, sink);
   if (showRequest && !requestShown) {
-    cmd.debugBytes(requestDump(*shown));
+    debug(requestDump(*shown));
   }
   // From here on every text that comes from the service (an error record's message, a page, header
   // values, even the client's texts, which can quote an address the service redirected to) is put
-  // into the error with its controls made visible, once for every caller.
+  // into the error with its controls made visible and its lines kept, once for every caller.
   if (sent.transportError) {
-    return {HttpResponse{}, Error(text::visibleText(*sent.transportError))};
+    return {HttpResponse{}, Error(text::visibleLines(*sent.transportError))};
   }
 
-  RenderMessageWithTime(cmd, "RESPONSE");
+  RenderMessageWithTime("RESPONSE");
   if (tracing) {
-    cmd.debugFromService(responseDump(sent));
+    debugFromService(responseDump(sent));
   }
   if (sent.readError) {
     return {HttpResponse{}, Error(i18n::T("Error reading response body: {{.Err}}",
-                                          {{"Err", text::visibleText(*sent.readError)}}))};
+                                          {{"Err", text::visibleLines(*sent.readError)}}))};
   }
 
   const HttpResponse& got = sent.response;
@@ -153,12 +164,12 @@ Result<HttpResponse> exchange(MultiCmd& cmd, Action action, std::string_view pat
                        "Unexpected response using service endpoint ({{.EndPoint}}), error "
                        "code = {{.StatusCode}}, message = {{.Body}} (headers = "
                        "{{.Headers}})",
-                       {{"EndPoint", cmd.serviceEndpoint},
+                       {{"EndPoint", settings.serviceEndpoint},
                         {"StatusCode", got.StatusCode},
-                        {"Body", text::visibleText(cutText(sent.body, kShownBodyBytes, sent.bodyLeftOut))},
-                        {"Headers", text::visibleText(renderMeaningfulHeaders(got.Header))}}))};
+                        {"Body", text::visibleLines(cutText(sent.body, kShownBodyBytes, sent.bodyLeftOut))},
+                        {"Headers", text::visibleLines(renderMeaningfulHeaders(got.Header))}}))};
     }
-    std::string text = text::visibleText(errorRecord.Message);
+    std::string text = text::visibleLines(errorRecord.Message);
     if (got.StatusCode == 401) {
       text += "\n";
       text += kLoginHint;
@@ -177,7 +188,8 @@ Result<HttpResponse> exchange(MultiCmd& cmd, Action action, std::string_view pat
     bad = streamed->finish();
   }
   if (bad) {
-    const std::string text = "Error umarshalling response body: " + text::visibleText(bad->text());
+    // "umarshalling" is misspelt on purpose: scripts match the line as users of the service know it.
+    const std::string text = "Error umarshalling response body: " + text::visibleLines(bad->text());
     output::failProcess(text + "\n");
     return {got, Error(text)};  // only while a waiting worker holds its output
   }
@@ -186,15 +198,15 @@ Result<HttpResponse> exchange(MultiCmd& cmd, Action action, std::string_view pat
 
 }  // namespace
 
-Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view path,
+Result<HttpResponse> doRequest(const Exchange& settings, Action action, std::string_view path,
                                const ResponseDecoder& response, const std::optional<std::string>& data,
                                std::size_t answerLimit) {
-  return exchange(cmd, action, path, &response, nullptr, data, answerLimit);
+  return exchange(settings, action, path, &response, nullptr, data, answerLimit);
 }
 
-Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view path,
+Result<HttpResponse> doRequest(const Exchange& settings, Action action, std::string_view path,
                                const StreamDecoder& response, std::size_t answerLimit) {
-  return exchange(cmd, action, path, nullptr, &response, std::nullopt, answerLimit);
+  return exchange(settings, action, path, nullptr, &response, std::nullopt, answerLimit);
 }
 
 }  // namespace korvane::service

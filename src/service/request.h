@@ -8,8 +8,8 @@
 
 #include "errors/error.h"
 #include "model/records_json.h"
+#include "service/exchange.h"
 #include "service/http.h"
-#include "shell/multi_cmd.h"
 
 namespace korvane::service {
 
@@ -68,19 +68,19 @@ inline std::optional<std::string> newRequestBody(std::nullptr_t) {
 //   endpoint ..." text when the body is not an error record.
 // - Transport failure: no response (StatusCode 0) and the client's error text.
 // Text from the service in an error (message, body, header values, the client's text) has its
-// controls shown as visible escapes (visibleText); the answer's dump in the trace likewise when the
-// trace goes to standard output.
+// controls shown as visible escapes, its line breaks and tabs kept (visibleLines); the answer's dump
+// in the trace likewise when the trace goes to standard output.
 // A URL that cannot be sent ends the process: "Error creating request: <error>", exit status 1.
 // A success answer longer than answerLimit fails with "Error reading response body: response body
 // larger than N bytes"; an error text shows at most kShownBodyBytes of a body that is no error
 // record.
-Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view path,
+Result<HttpResponse> doRequest(const Exchange& exchange, Action action, std::string_view path,
                                const ResponseDecoder& response = nullptr,
                                const std::optional<std::string>& data = std::nullopt,
                                std::size_t answerLimit = kRecordAnswerLimit);
 
 // The same with a body read while it arrives (a GET without a request body).
-Result<HttpResponse> doRequest(MultiCmd& cmd, Action action, std::string_view path,
+Result<HttpResponse> doRequest(const Exchange& exchange, Action action, std::string_view path,
                                const StreamDecoder& response, std::size_t answerLimit);
 
 }  // namespace korvane::service

@@ -1,12 +1,17 @@
 #pragma once
-// Sending one request over a freshly built HTTPS client. This and curl_library.cpp are the only code
-// that knows the HTTP library (libcurl of the user's machine, loaded on first use). Client settings:
-// connection and TLS set-up limited to 60 s, TCP keep-alive every 30 s, no overall limit, HTTP/1.1,
-// certificates always verified (trust_store.h), proxies in the environment ignored, compressed
-// (gzip) responses accepted and decoded, at most 10 redirects followed, never from HTTPS to plain HTTP. On a
-// redirect to another host (or port or scheme) the Authorization header is not sent on. Only gzip
-// is asked for as a compression, as the service's other clients do. A setting the library refuses
-// stops the request before anything is sent.
+// Sending one request over a freshly built HTTPS client and reading its answer. One driver per
+// platform implements send and checkUrl (transport_curl.cpp: libcurl of the user's machine, loaded
+// on first use); every driver feeds the same reading of the answer (answer_reader.h), so the header
+// fields, the undoing of the content encoding, the body limits and the wording of the end are the
+// same everywhere.
+//
+// What every driver sets up for a transfer: connection and TLS set-up limited to 60 s, TCP
+// keep-alive every 30 s, no overall limit, HTTP/1.1, certificates always verified (the platform's
+// trust store), proxies in the environment ignored, at most 10 redirects followed, never from HTTPS
+// to plain HTTP; on a redirect to another host (or port or scheme) the Authorization header is not
+// sent on. The request carries exactly the header lines of requestHeaderLines (answer_reader.h)
+// besides the host, the body's length and the client's name; the answer's content encoding is left
+// for the reading to undo. A setting the platform refuses stops the request before anything is sent.
 #include <cstddef>
 #include <functional>
 #include <optional>

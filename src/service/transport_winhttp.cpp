@@ -11,14 +11,13 @@
 #include <winhttp.h>
 #include <zlib.h>
 
-#include <simdjson.h>
-
 #include <algorithm>
 #include <charconv>
 #include <memory>
 #include <vector>
 
 #include "errors/system_error.h"
+#include "service/answer_reader.h"
 #include "service/transport.h"
 #include "text/ascii.h"
 #include "text/utf16.h"
@@ -113,11 +112,6 @@ std::string trimmed(std::string_view s) {
   if (b == std::string_view::npos) return "";
   const auto e = s.find_last_not_of(" \t");
   return std::string(s.substr(b, e - b + 1));
-}
-
-// "GET" -> "Get", the operation word of the client's error texts.
-std::string operationWord(std::string_view method) {
-  return method.empty() ? std::string() : method.front() + text::asciiLower(method.substr(1));
 }
 
 // The subject alternative names of a certificate, which a name that does not match is reported with.
@@ -284,95 +278,12 @@ std::string failureText(DWORD code, const Target& target, HINTERNET connection) 
   }
 }
 
-// gzip undone while the body arrives.
-class Gunzip {
- public:
-  Gunzip() { ok_ = inflateInit2(&stream_, 16 + MAX_WBITS) == Z_OK; }
-  ~Gunzip() { inflateEnd(&stream_); }
-  Gunzip(const Gunzip&) = delete;
-  Gunzip& operator=(const Gunzip&) = delete;
-
-  // Inflates the bytes, handing what comes out to out; an error text when the data is not gzip.
-  template <class Out>
-  std::optional<std::string> feed(std::string_view bytes, Out&& out) {
-    if (!ok_) return std::string("gzip: out of memory");
-    if (done_) return bytes.empty() ? std::nullopt : std::optional<std::string>("gzip: data after the end");
-    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    stream_.avail_in = static_cast<uInt>(bytes.size());
-    char buffer[64 * 1024];
-    do {
-      stream_.next_out = reinterpret_cast<Bytef*>(buffer);
-      stream_.avail_out = sizeof buffer;
-      const int rc = inflate(&stream_, Z_NO_FLUSH);
-      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
-        return rc == Z_DATA_ERROR && stream_.total_in < 10 ? "gzip: invalid header" : "flate: corrupt input";
-      }
-      const std::size_t produced = sizeof buffer - stream_.avail_out;
-      if (produced > 0 && !out(std::string_view(buffer, produced))) return std::nullopt;
-      if (rc == Z_STREAM_END) {
-        done_ = true;
-        break;
-      }
-      if (rc == Z_BUF_ERROR && produced == 0) break;
-    } while (stream_.avail_in > 0 || stream_.avail_out == 0);
-    return std::nullopt;
-  }
-
-  // An error text when the data ended before the gzip stream did.
-  std::optional<std::string> finish() const {
-    if (ok_ && !done_ && stream_.total_in > 0) return std::string("unexpected EOF");
-    return std::nullopt;
-  }
-
- private:
-  z_stream stream_{};
-  bool ok_ = false;
-  bool done_ = false;
-};
-
-// One response's body as it arrives, within its limits.
-struct Body {
-  std::size_t maxBytes = 0;
-  bool dropExcess = false;  // an error answer: what is past the limit is counted, not kept
-  bool streaming = false;   // a success answer that goes to the sink
-  bool tooLarge = false;
-  std::size_t bytes = 0;
-  std::size_t leftOut = 0;
-  std::string kept;
-  const BodySink* sink = nullptr;
-
-  // Takes decoded bytes; false once the body is refused as too large.
-  bool take(std::string_view data) {
-    std::size_t keep = data.size();
-    if (bytes + keep > maxBytes) {
-      if (!dropExcess) {
-        tooLarge = true;
-        return false;
-      }
-      keep = maxBytes - bytes;
-      leftOut += data.size() - keep;
-    }
-    bytes += keep;
-    if (streaming) {
-      (*sink)(data.substr(0, keep));
-    } else {
-      kept.append(data.data(), keep);
-    }
-    return true;
-  }
-};
-
-struct Answer {
-  std::string statusLine;
-  std::vector<std::string> headerLines;
-  int status = 0;
-};
-
-Answer readAnswer(HINTERNET request) {
-  Answer a;
+// The status and the header lines of the answer WinHTTP has received, fed to the reading.
+bool feedAnswer(HINTERNET request, AnswerReader& reader, int& status, std::optional<std::string>& location) {
   const std::string block = text::fromUtf16(queryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF));
   std::size_t pos = 0;
   bool first = true;
+  location.reset();
   while (pos < block.size()) {
     std::size_t end = block.find('\n', pos);
     if (end == std::string::npos) end = block.size();
@@ -380,30 +291,26 @@ Answer readAnswer(HINTERNET request) {
     pos = end + 1;
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     if (first) {
-      a.statusLine = line;
       first = false;
+      if (!reader.statusLine(line)) return false;
     } else if (!line.empty()) {
-      a.headerLines.emplace_back(line);
+      const auto colon = line.find(':');
+      if (colon != std::string_view::npos && text::asciiLower(trimmed(line.substr(0, colon))) == "location") {
+        location = trimmed(line.substr(colon + 1));
+      }
+      if (!reader.headerLine(line)) return false;
     }
   }
-  DWORD status = 0;
-  DWORD size = sizeof status;
+  DWORD code = 0;
+  DWORD size = sizeof code;
   WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                      WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
-  a.status = static_cast<int>(status);
-  return a;
+                      WINHTTP_HEADER_NAME_BY_INDEX, &code, &size, WINHTTP_NO_HEADER_INDEX);
+  status = static_cast<int>(code);
+  return reader.headersEnd();
 }
 
-std::optional<std::string> headerValue(const std::vector<std::string>& lines, std::string_view name) {
-  std::optional<std::string> found;
-  for (const auto& line : lines) {
-    const auto colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    if (canonicalHeaderKey(trimmed(std::string_view(line).substr(0, colon))) == canonicalHeaderKey(name)) {
-      found = trimmed(std::string_view(line).substr(colon + 1));
-    }
-  }
-  return found;
+bool isRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 }  // namespace
@@ -416,23 +323,17 @@ std::optional<std::string> checkUrl(std::string_view url) {
 
 TransportResult send(const Request& request, const RequestHeadersHook& onRequestHeaders, BodyLimits limits,
                      const BodySink* sink) {
-  TransportResult result;
+  using Kind = TransferEnd::Kind;
+  AnswerReader reader(request, onRequestHeaders, limits, sink);
   std::string url = request.Url;
-  std::string method = request.Method;
-  std::optional<std::string> body = request.Body;
-  bool sendAuthorization = true;
-  const std::string firstOrigin = crack(url) ? crack(url)->origin() : std::string();
-  bool requestShown = false;
-  auto fail = [&](const std::string& detail) {
-    result = TransportResult{};
-    result.transportError = operationWord(method) + " \"" + url + "\": " + detail;
-    return result;
+  const auto end = [&](Kind kind, std::string detail = "") {
+    return reader.finish({kind, std::move(detail), url});
   };
 
-  // No proxy: the environment's proxy settings are not consulted, nor the system's.
+  // No proxy: neither the environment's proxy settings nor the system's are consulted.
   const Handle session(
       WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-  if (!session) return fail(failureText(GetLastError(), Target{}, nullptr));
+  if (!session) return end(Kind::Failed, failureText(GetLastError(), Target{}, nullptr));
   WinHttpSetTimeouts(session.get(), 0, static_cast<int>(kConnectMilliseconds), 0, 0);
   DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | 0x00002000;  // TLS 1.2 and 1.3
   if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
@@ -440,16 +341,21 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
     WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
   }
 
+  std::string method = request.Method;
+  std::optional<std::string> body = request.Body;
+  const std::vector<std::string> lines = requestHeaderLines(request);
+  const auto firstTarget = crack(url);
+  bool sendAuthorization = true;
   for (int redirects = 0;; ++redirects) {
     const auto target = crack(url);
-    if (!target) return fail("unsupported protocol scheme");
+    if (!target) return end(Kind::Failed, "unsupported protocol scheme");
     const Handle connection(WinHttpConnect(session.get(), target->host.c_str(), target->port, 0));
-    if (!connection) return fail(failureText(GetLastError(), *target, nullptr));
+    if (!connection) return end(Kind::Failed, failureText(GetLastError(), *target, nullptr));
     const std::wstring verb = text::toUtf16(method);
     const Handle handle(WinHttpOpenRequest(connection.get(), verb.c_str(), target->pathAndQuery.c_str(),
                                            nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                            target->https ? WINHTTP_FLAG_SECURE : 0));
-    if (!handle) return fail(failureText(GetLastError(), *target, nullptr));
+    if (!handle) return end(Kind::Failed, failureText(GetLastError(), *target, nullptr));
     HINTERNET h = handle.get();
     // Redirects are followed and encodings undone here; no cookies, and no credentials of the user's
     // Windows session go to the service. Every exchange has a connection of its own, so none is kept
@@ -458,130 +364,76 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
                      WINHTTP_DISABLE_KEEP_ALIVE;
     WinHttpSetOption(h, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
 
-    // The headers in the order the other platforms send them: Host and Accept-Encoding first.
-    std::wstring headers = L"Host: " + text::toUtf16(target->hostHeader()) + L"\r\nAccept-Encoding: gzip\r\n";
-    for (const auto& [name, values] : request.Header.entries()) {
-      if (!sendAuthorization && canonicalHeaderKey(name) == "Authorization") continue;
-      if (!body && canonicalHeaderKey(name) == "Content-Type") continue;
-      for (const auto& value : values) headers += text::toUtf16(name + ": " + value + "\r\n");
+    // The header lines in the order the other platforms send them, the host first.
+    std::wstring headers = L"Host: " + text::toUtf16(target->hostHeader()) + L"\r\n";
+    for (const auto& line : lines) {
+      if (!sendAuthorization && text::startsWithIgnoringCase(line, "Authorization:")) continue;
+      if (!body && text::startsWithIgnoringCase(line, "Content-Type:")) continue;
+      headers += text::toUtf16(line) + L"\r\n";
     }
     WinHttpAddRequestHeaders(h, headers.c_str(), static_cast<DWORD>(headers.size()),
                              WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE);
-
     const bool withBody = body.has_value() || method == "POST" || method == "PUT";
     const std::string& bodyText = body ? *body : std::string();
-    const BOOL sent =
-        WinHttpSendRequest(h, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                           withBody ? const_cast<char*>(bodyText.data()) : WINHTTP_NO_REQUEST_DATA,
-                           withBody ? static_cast<DWORD>(bodyText.size()) : 0,
-                           withBody ? static_cast<DWORD>(bodyText.size()) : 0, 0);
-    const DWORD sendError = sent ? ERROR_SUCCESS : GetLastError();
-    if (sent && onRequestHeaders && !requestShown) {
-      requestShown = true;
-      const std::wstring block =
-          queryHeaders(h, WINHTTP_QUERY_RAW_HEADERS_CRLF | WINHTTP_QUERY_FLAG_REQUEST_HEADERS);
-      if (!block.empty()) onRequestHeaders(text::fromUtf16(block));
+    const auto bodySize = static_cast<DWORD>(withBody ? bodyText.size() : 0);
+    if (!WinHttpSendRequest(h, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                            withBody ? const_cast<char*>(bodyText.data()) : WINHTTP_NO_REQUEST_DATA, bodySize,
+                            bodySize, 0)) {
+      const DWORD code = GetLastError();
+      return end(Kind::Failed, failureText(code, *target, connection.get()));
     }
-    if (!sent || !WinHttpReceiveResponse(h, nullptr)) {
-      const DWORD code = sent ? GetLastError() : sendError;
-      return fail(failureText(code, *target, connection.get()));
+    const std::wstring sent =
+        queryHeaders(h, WINHTTP_QUERY_RAW_HEADERS_CRLF | WINHTTP_QUERY_FLAG_REQUEST_HEADERS);
+    if (!reader.requestSent(text::fromUtf16(sent))) return end(Kind::Failed);
+    if (!WinHttpReceiveResponse(h, nullptr)) {
+      const DWORD code = GetLastError();
+      return end(Kind::Failed, failureText(code, *target, connection.get()));
     }
+    int status = 0;
+    std::optional<std::string> location;
+    if (!feedAnswer(h, reader, status, location)) return end(Kind::Failed);
 
-    Answer answer = readAnswer(h);
-    const auto location = headerValue(answer.headerLines, "Location");
-    if (answer.status >= 300 && answer.status < 400 && answer.status != 304 && location) {
+    if (isRedirect(status) && location) {
       const std::string next = resolveLocation(url, *location);
-      if (redirects + 1 > kMaxRedirects) {
-        url = next;
-        return fail("stopped after 10 redirects");
-      }
+      if (redirects == kMaxRedirects) return end(Kind::TooManyRedirects);
       const auto nextTarget = crack(next);
-      if (target->https && nextTarget && !nextTarget->https) {
-        url = next;
-        return fail("refused to follow a redirect from HTTPS to plain HTTP");
-      }
-      // The token goes only where the request started.
-      sendAuthorization = sendAuthorization && nextTarget && nextTarget->origin() == firstOrigin;
-      if (answer.status == 301 || answer.status == 302 || answer.status == 303) {
-        if (method != "GET" && method != "HEAD") method = "GET";
+      url = next;
+      // A redirect never leaves HTTPS once the request started there: the token and the bodies would
+      // travel in clear.
+      if (firstTarget && firstTarget->https && nextTarget && !nextTarget->https) return end(Kind::LeftHttps);
+      // The token goes only to where the request started (scheme, host and port).
+      sendAuthorization =
+          sendAuthorization && firstTarget && nextTarget && nextTarget->origin() == firstTarget->origin();
+      if ((status == 301 || status == 302 || status == 303) && method != "GET" && method != "HEAD") {
+        method = "GET";
         body.reset();
       }
-      url = next;
       continue;
     }
 
-    // The body, decoded when it came compressed, within the limit its status sets.
-    const auto encoding = headerValue(answer.headerLines, "Content-Encoding");
-    const bool gzip = encoding && text::asciiLower(*encoding) == "gzip";
-    Body got;
-    got.dropExcess = answer.status >= 400;
-    got.maxBytes = got.dropExcess ? limits.error : limits.success;
-    got.streaming = !got.dropExcess && sink != nullptr && *sink;
-    got.sink = sink;
-    if (!gzip) {
-      std::uint64_t length = 0;
-      const auto declared = headerValue(answer.headerLines, "Content-Length");
-      if (declared &&
-          std::from_chars(declared->data(), declared->data() + declared->size(), length).ec == std::errc{}) {
-        if (length > got.maxBytes && !got.dropExcess) got.tooLarge = true;
-        if (!got.streaming && !got.tooLarge) {
-          got.kept.reserve(std::min<std::uint64_t>(length, got.maxBytes) + simdjson::SIMDJSON_PADDING);
-        }
-      }
-    }
-    Gunzip gunzip;
-    std::optional<std::string> readError;
+    // The body as it arrives, chunks already joined by WinHTTP.
     std::string chunk;
-    while (!got.tooLarge && !readError) {
+    for (;;) {
       DWORD available = 0;
       if (!WinHttpQueryDataAvailable(h, &available)) {
-        readError = failureText(GetLastError(), *target, nullptr);
-        break;
+        const DWORD code = GetLastError();
+        return code == ERROR_WINHTTP_CONNECTION_ERROR || code == ERROR_WINHTTP_INVALID_SERVER_RESPONSE
+                   ? end(Kind::ClosedEarly)
+                   : end(Kind::Failed, failureText(code, *target, nullptr));
       }
       if (available == 0) break;
       chunk.resize(std::max<DWORD>(available, 64 * 1024));
       DWORD read = 0;
       if (!WinHttpReadData(h, chunk.data(), static_cast<DWORD>(chunk.size()), &read)) {
-        readError = failureText(GetLastError(), *target, nullptr);
-        break;
+        const DWORD code = GetLastError();
+        return code == ERROR_WINHTTP_CONNECTION_ERROR
+                   ? end(Kind::ClosedEarly)
+                   : end(Kind::Failed, failureText(code, *target, nullptr));
       }
       if (read == 0) break;
-      const std::string_view data(chunk.data(), read);
-      if (gzip) {
-        readError = gunzip.feed(data, [&](std::string_view out) { return got.take(out); });
-      } else {
-        got.take(data);
-      }
+      if (!reader.body(std::string_view(chunk.data(), read))) return end(Kind::Failed);
     }
-    if (!readError && !got.tooLarge && gzip) readError = gunzip.finish();
-
-    // Header lines under their canonical names; a decoded body's encoding and length no longer
-    // describe it and are left out.
-    for (const auto& line : answer.headerLines) {
-      const auto colon = line.find(':');
-      if (colon == std::string::npos) continue;
-      const std::string name = canonicalHeaderKey(trimmed(std::string_view(line).substr(0, colon)));
-      if (gzip && (name == "Content-Encoding" || name == "Content-Length")) continue;
-      result.headerLines.push_back(line);
-      result.response.Header.Add(name, trimmed(std::string_view(line).substr(colon + 1)));
-    }
-    result.statusLine = answer.statusLine;
-    result.response.StatusCode = answer.status;
-    const auto space = answer.statusLine.find(' ');
-    result.response.Status = space == std::string::npos
-                                 ? std::to_string(answer.status)
-                                 : trimmed(std::string_view(answer.statusLine).substr(space + 1));
-    if (got.tooLarge) {
-      result.readError = "response body larger than " + std::to_string(got.maxBytes) + " bytes";
-    } else if (readError) {
-      result.readError = *readError;
-    }
-    result.body = std::move(got.kept);
-    result.bodyLeftOut = got.leftOut;
-    if (result.body.capacity() < result.body.size() + simdjson::SIMDJSON_PADDING) {
-      result.body.reserve(result.body.size() + simdjson::SIMDJSON_PADDING);
-    }
-    return result;
+    return end(Kind::Complete);
   }
 }
 

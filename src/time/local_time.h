@@ -1,7 +1,8 @@
 #pragma once
-// The clock read in the user's time zone: what differs by platform of local time
-// (local_time_posix.cpp: the C library's zone; local_time_windows.cpp: Windows' own time zone).
+// The local time as the trace's time-stamped markers show it, from the clock read in the user's time
+// zone (local_time_posix.cpp: the C library's zone; local_time_windows.cpp: Windows' own time zone).
 #include <ctime>
+#include <string>
 
 namespace korvane::time {
 
@@ -10,6 +11,10 @@ struct LocalTime {
   long offsetSeconds = 0;  // east of UTC, e.g. 19800 for +05:30
 };
 
+// The platform's.
 LocalTime localNow();
+
+// Local time in RFC 3339 without fractional seconds: offset as +hh:mm / -hh:mm, or Z for UTC.
+std::string rfc3339LocalNow();
 
 }  // namespace korvane::time

@@ -4,7 +4,7 @@
 
 #include "environment/environment.h"
 #include "output/console.h"
-#include "ui/terminal.h"
+#include "ui/color.h"
 
 namespace korvane::ui {
 namespace {

@@ -1,6 +1,6 @@
 // Service text made harmless for the terminal.
+#include "ui/printable.h"
 #include "text/visible.h"
-#include "ui/terminal.h"
 
 namespace korvane::ui {
 

@@ -3,7 +3,8 @@
 
 #include "text/ascii.h"
 #include "text/utf8.h"
-#include "ui/terminal.h"
+#include "ui/color.h"
+#include "ui/table.h"
 
 namespace korvane::ui {
 namespace {

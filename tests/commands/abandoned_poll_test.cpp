@@ -18,7 +18,8 @@
 #include "output/trace.h"
 #include "support/child_process.h"
 #include "support/fake_cli_connection.h"
-#include "ui/terminal.h"
+#include "ui/color.h"
+#include "ui/ui.h"
 
 namespace korvane {
 namespace {
@@ -47,7 +48,7 @@ int fetches = 0;  // only the command thread's first fetch and the worker's poll
 
 // The first fetch finds Rampup at once; a poll traces its request, then gets its answer only after
 // the time-out, an answer that does not decode.
-Result<model::Deployment> lateFetch(MultiCmd&, std::string_view) {
+Result<model::Deployment> lateFetch(const service::Exchange&, std::string_view) {
   Result<model::Deployment> result;
   result.value.Id = "d-1";
   result.value.CurrentPhase = 1;
@@ -67,8 +68,8 @@ Result<model::Deployment> lateFetch(MultiCmd&, std::string_view) {
   return result;
 }
 
-DispatchTable lateTable() {
-  return {{"check-phase", [](MultiCmd& c) { return commands::checkPhase(c, &lateFetch, clock100); }}};
+shell::CommandTable lateTable() {
+  return {{"check-phase", [](shell::MultiCmd& c) { return commands::checkPhase(c, &lateFetch, clock100); }}};
 }
 
 TEST(AbandonedPoll, NothingIsWrittenAfterTheTimeOut) {
@@ -83,7 +84,7 @@ TEST(AbandonedPoll, NothingIsWrittenAfterTheTimeOut) {
     for (auto name : {"LANG", "CF_COLOR"}) ::unsetenv(name);
     options::initStartupValues();
     ui::setColorEnabledForTesting(false);
-    auto* cmd = new MultiCmd(&lateTable);
+    auto* cmd = new shell::MultiCmd(&lateTable);
     // The command's lines go out as usual; once the time-out message is out, the late answer arrives
     // and the worker gets every chance to write before the process ends.
     cmd->ui = std::make_shared<ui::UI>([](std::string_view text) {

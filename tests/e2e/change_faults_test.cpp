@@ -20,13 +20,12 @@ std::vector<std::string> faulty(const std::string& kind, const std::string& path
   return {"--fault", kind, "--fault-path", pathPattern};
 }
 
-// The error text and line break for the service's HTML 404 page, whose own line breaks are shown as
-// escapes like its other controls.
+// The error text and line break for the service's HTML 404 page, which prints as its lines.
 std::string htmlPageError(const std::string& endpoint) {
   return "Unexpected response using service endpoint (" + endpoint +
-         "), error code = 404, message = <!DOCTYPE html>\\x0a<html><head><title>404 Not Found</title></head>"
-         "\\x0a<body><h1>Not Found</h1><p>The requested URL was not found on this server.</p></body></html>"
-         "\\x0a (headers = Keep-Alive: timeout=5, max=5)\n";
+         "), error code = 404, message = <!DOCTYPE html>\n<html><head><title>404 Not Found</title></head>"
+         "\n<body><h1>Not Found</h1><p>The requested URL was not found on this server.</p></body></html>"
+         "\n (headers = Keep-Alive: timeout=5, max=5)\n";
 }
 
 TEST(ChangeFaults, CreateGetsA500WithoutMessage) {

@@ -1,6 +1,7 @@
 // Text from a misbehaving service never drives the user's terminal: an error message, an unexpected
 // page, a poll's error and the id a quiet create prints all show their controls (ESC, BEL and the C1
-// control CSI) as visible escapes, and so does the trace on standard output.
+// control CSI) as visible escapes, and so does the trace on standard output. Messages and pages keep
+// their lines, as people read them; an id, one line, does not.
 #include <gtest/gtest.h>
 
 #include "e2e/change_steps.h"
@@ -51,14 +52,24 @@ TEST(VisibleText, AnErrorMessageWithControls) {
       << traced.out;  // the answer's own JSON escapes pass as they are
 }
 
+// A message of several lines prints them; a carriage return alone, which could hide what came before
+// it on its line, does not pass.
+TEST(VisibleText, AMessageOfSeveralLines) {
+  SimProcess sim(answering(409, R"({"message":"label in use\nby\tweb-v1\r\npick another\rOK"})", "^POST "));
+  PluginHost host(sim);
+  const ChildResult r = host.run({"korvane-create", "web-v1", "web-v2", "-l", "web", "-q"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "FAILED\nlabel in use\nby\tweb-v1\r\npick another\\x0dOK\n");
+}
+
 TEST(VisibleText, AnUnexpectedPageWithControls) {
   SimProcess sim(answering(503, "<html>\n<title>" + kRawText + "</title>\n</html>", "^GET "));
   PluginHost host(sim);
   const ChildResult r = host.run({"korvane-list"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, indicator("list") + "FAILED\nUnexpected response using service endpoint (" +
-                       sim.endpoint() + "), error code = 503, message = <html>\\x0a<title>" + kShown +
-                       "</title>\\x0a</html> (headers = Keep-Alive: timeout=5, max=5)\n");
+                       sim.endpoint() + "), error code = 503, message = <html>\n<title>" + kShown +
+                       "</title>\n</html> (headers = Keep-Alive: timeout=5, max=5)\n");
 
   // Traced on standard output the page keeps its lines, never its controls; a trace file keeps it all.
   const ChildResult traced = host.run({"korvane-list"}, {"CF_TRACE=true"});

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "render/deploy_summary_list.h"
-#include "ui/terminal.h"
+#include "ui/color.h"
+#include "ui/table.h"
 
-namespace korvane {
+namespace korvane::render {
 namespace {
 
 model::DeploySummary summary(std::string id, std::string label, std::string status) {
@@ -72,4 +73,4 @@ TEST(DeploySummaryRows, RowsFollowTheSlotsOfTheirNames) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::render

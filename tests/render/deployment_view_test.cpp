@@ -2,16 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "render/deployment_view.h"
-#include "ui/terminal.h"
+#include "ui/color.h"
+#include "ui/ui.h"
 
-namespace korvane {
+namespace korvane::render {
 namespace {
 
-DispatchTable noCommands() {
-  return {};
-}
-
-const Instant kNow = *parseRfc3339("2016-03-01T12:00:00Z");
+const time::Instant kNow = *time::parseRfc3339("2016-03-01T12:00:00Z");
 
 model::Deployment manualInTest() {
   model::Deployment d;
@@ -37,20 +34,17 @@ model::Deployment manualInTest() {
 
 class DeploymentView : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ui::setColorEnabledForTesting(false);
-    cmd.ui = std::make_shared<ui::UI>([this](std::string_view text) { out.append(text); });
-  }
+  void SetUp() override { ui::setColorEnabledForTesting(false); }
   void TearDown() override { ui::resetColorSwitchForTesting(); }
 
   std::string dump(const model::Deployment& d) {
     out.clear();
-    DumpDeployment2(cmd, d, kNow);
+    DumpDeployment2(ui, d, kNow);
     return out;
   }
 
-  MultiCmd cmd{&noCommands};
   std::string out;
+  ui::UI ui{[this](std::string_view text) { out.append(text); }};
 };
 
 const char* const kManualInTest =
@@ -140,4 +134,4 @@ TEST_F(DeploymentView, ColoursLabelsAndEscapesServiceControls) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::render

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "render/labels.h"
-#include "ui/terminal.h"
+#include "ui/color.h"
 
-namespace korvane {
+namespace korvane::render {
 namespace {
 
 class Labels : public ::testing::Test {
@@ -82,7 +82,7 @@ TEST_F(Labels, GroupLabelSizeAndBackEnd) {
   EXPECT_EQ(BackendTypeLabel({}), "");
 }
 
-const Instant kNow = *parseRfc3339("2016-03-01T12:00:00Z");
+const time::Instant kNow = *time::parseRfc3339("2016-03-01T12:00:00Z");
 
 // Phases 0 and 1 done, phase 2 (Test) running for ten minutes of fifteen, 3 and 4 to come.
 model::Deployment inTest() {
@@ -152,4 +152,4 @@ TEST_F(Labels, PhaseStatusIndicatorTestsInOrder) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::render

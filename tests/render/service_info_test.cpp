@@ -3,21 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "render/service_info.h"
-#include "ui/terminal.h"
+#include "ui/color.h"
+#include "ui/ui.h"
 
-namespace korvane {
+namespace korvane::render {
 namespace {
-
-DispatchTable noCommands() {
-  return {};
-}
 
 TEST(ServiceInfoView, PrintsEachLineWithServiceControlsEscaped) {
   ui::setColorEnabledForTesting(false);
-  MultiCmd cmd{&noCommands};
   std::string out;
-  cmd.ui = std::make_shared<ui::UI>([&out](std::string_view text) { out.append(text); });
-  cmd.serviceEndpoint = "https://korvane.example.test";
+  ui::UI ui([&out](std::string_view text) { out.append(text); });
+  const std::string endpoint = "https://korvane.example.test";
 
   model::UpdateServerInfo info;
   info.Version = "2.4.1\x1b]0;owned\x07";
@@ -26,7 +22,7 @@ TEST(ServiceInfoView, PrintsEachLineWithServiceControlsEscaped) {
                         "K8S \xc2\x9b"
                         "31m",
                         "Pr\xc3\xa9prod\t1"};
-  RenderServiceInfo(cmd, info);
+  RenderServiceInfo(ui, endpoint, info);
   EXPECT_EQ(out,
             "service endpoint: https://korvane.example.test\n"
             "server version: 2.4.1\\x1b]0;owned\\x07\n"
@@ -39,7 +35,7 @@ TEST(ServiceInfoView, PrintsEachLineWithServiceControlsEscaped) {
   out.clear();
   info.UiEndpoint.clear();
   info.CloudBackends.clear();
-  RenderServiceInfo(cmd, info);
+  RenderServiceInfo(ui, endpoint, info);
   EXPECT_EQ(
       out,
       "service endpoint: https://korvane.example.test\nserver version: 2.4.1\\x1b]0;owned\\x07\nbackends:\n");
@@ -47,4 +43,4 @@ TEST(ServiceInfoView, PrintsEachLineWithServiceControlsEscaped) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::render

@@ -1,10 +1,10 @@
-// Compact durations, the list's time-remaining cell and duration options in seconds.
+// Compact durations and the list's time-remaining cell.
 #include <gtest/gtest.h>
 
 #include "render/time_remaining.h"
-#include "ui/terminal.h"
+#include "ui/color.h"
 
-namespace korvane {
+namespace korvane::render {
 namespace {
 
 using namespace std::chrono_literals;
@@ -51,7 +51,7 @@ TEST(FormatTimeRemaining, PicksTheUnitOnTheMagnitudeAndRoundsLikePrintf) {
   }
 }
 
-const Instant kNow = *parseRfc3339("2016-03-01T12:00:00Z");
+const time::Instant kNow = *time::parseRfc3339("2016-03-01T12:00:00Z");
 
 model::DeploySummary runningIn(model::Phase current, std::string startTime, model::PhaseDuration desired) {
   model::DeploySummary summary;
@@ -160,37 +160,5 @@ TEST(TimeRemaining, FindsTheCurrentPhaseByIdAndCountsFromItsStart) {
   EXPECT_FALSE(GetTimeRemaining(summary, kNow).ok());
 }
 
-TEST(StringToSeconds, ReadsDurationsThenIntegers) {
-  const struct {
-    const char* text;
-    std::int64_t seconds;
-  } cases[] = {
-      {"300", 300},
-      {"300s", 300},
-      {"5m", 300},
-      {"1.5h", 5400},
-      {"1h30m", 5400},
-      {"0", 0},
-      {"-5", -5},
-      {"-5s", -5},
-      {"+7", 7},
-      {"100ms", 0},
-      {"90.9s", 90},
-      {"-1.5s", -1},
-      {"2562047h", 9223369200},
-  };
-  for (const auto& c : cases) {
-    const auto result = StringToSeconds(c.text);
-    EXPECT_TRUE(result.ok()) << c.text;
-    EXPECT_EQ(result.value, c.seconds) << c.text;
-  }
-  for (const char* text : {"abc", "", "5x", "1.5", "+-5", "99999999999999999999", " 5"}) {
-    const auto result = StringToSeconds(text);
-    ASSERT_FALSE(result.ok()) << text;
-    EXPECT_EQ(result.value, -1) << text;
-    EXPECT_EQ(result.err->text(), std::string("Invalid duration ") + text);
-  }
-}
-
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::render

@@ -9,7 +9,7 @@
 #include "service/request.h"
 #include "service/test_server.h"
 #include "service/transport.h"
-#include "ui/terminal.h"
+#include "ui/color.h"
 
 namespace korvane::service {
 namespace {
@@ -40,14 +40,13 @@ class Exchange : public ::testing::Test {
 
   TrustTestCa trust_;
   TestServer server_;
-  std::string out_;
-  std::unique_ptr<MultiCmd> cmd_ = testing::makeCmd(server_.endpoint(), &out_);
+  service::Exchange exchange_ = testing::makeExchange(server_.endpoint());
 };
 
 TEST_F(Exchange, RequestsGoOutWithTheFixedHeadersAndTheExactBody) {
   server_.answer("/v1/info/", {200, R"({"version":"1.2"})"});
   model::UpdateServerInfo info;
-  auto got = doRequest(*cmd_, ActionGet, "/info/", decodeInto(info));
+  auto got = doRequest(exchange_, ActionGet, "/info/", decodeInto(info));
   ASSERT_FALSE(got.err) << got.err->text();
   EXPECT_EQ(got.value.StatusCode, 200);
   EXPECT_EQ(got.value.Status, "200 OK");
@@ -57,13 +56,14 @@ TEST_F(Exchange, RequestsGoOutWithTheFixedHeadersAndTheExactBody) {
                            "/v1/space-guid/update/d1/"}) {
     server_.answer(path, {200, ""});
   }
-  cmd_->spaceGuid = "space-guid";
-  cmd_->locale = "en_US";
+  exchange_.spaceGuid = "space-guid";
+  exchange_.locale = "en_US";
   const model::CmdStep step{model::PhaseRampup, model::PhaseTest, "normal"};
-  EXPECT_FALSE(doRequest(*cmd_, ActionPut, "/update/d1/action/step/", nullptr, newRequestBody(&step)).err);
-  cmd_->locale = "fr";
-  EXPECT_FALSE(doRequest(*cmd_, ActionPut, "/update/d1/action/pause/").err);
-  EXPECT_FALSE(doRequest(*cmd_, ActionDelete, "/update/d1/?force=true").err);
+  EXPECT_FALSE(
+      doRequest(exchange_, ActionPut, "/update/d1/action/step/", nullptr, newRequestBody(&step)).err);
+  exchange_.locale = "fr";
+  EXPECT_FALSE(doRequest(exchange_, ActionPut, "/update/d1/action/pause/").err);
+  EXPECT_FALSE(doRequest(exchange_, ActionDelete, "/update/d1/?force=true").err);
 
   const auto received = server_.received();
   ASSERT_EQ(received.size(), 4u);
@@ -103,7 +103,6 @@ TEST_F(Exchange, RequestsGoOutWithTheFixedHeadersAndTheExactBody) {
     EXPECT_EQ(r.header("Accept-Encoding"), "gzip");
   }
   EXPECT_EQ(received[2].header("Content-Length"), "0");
-  EXPECT_EQ(out_, "");  // an exchange prints nothing for the user
 }
 
 TEST_F(Exchange, ErrorResponsesBecomeTheTextsUsersSee) {
@@ -123,7 +122,7 @@ TEST_F(Exchange, ErrorResponsesBecomeTheTextsUsersSee) {
   for (const auto& c : cases) {
     server_.answer(c.path, c.answer);
     const std::string path = std::string(c.path).substr(3);
-    auto got = doRequest(*cmd_, ActionGet, path);
+    auto got = doRequest(exchange_, ActionGet, path);
     SCOPED_TRACE(c.path);
     ASSERT_TRUE(got.err);
     EXPECT_EQ(got.err->text(), c.error);
@@ -146,7 +145,7 @@ TEST_F(Exchange, ErrorResponsesBecomeTheTextsUsersSee) {
   };
   for (const auto& c : unexpected) {
     server_.answer(c.path, c.answer);
-    auto got = doRequest(*cmd_, ActionGet, std::string(c.path).substr(3));
+    auto got = doRequest(exchange_, ActionGet, std::string(c.path).substr(3));
     SCOPED_TRACE(c.path);
     ASSERT_TRUE(got.err);
     EXPECT_EQ(got.err->text(), "Unexpected response using service endpoint (" + server_.endpoint() +
@@ -159,7 +158,7 @@ TEST_F(Exchange, AnswersPastTheirLimit) {
   // An error answer is read up to its limit; the text shows its start and counts the rest.
   const std::string page = "<p>" + std::string((1 << 20) + 5000, 'x');
   server_.answer("/v1/huge-error", {502, page});
-  auto failed = doRequest(*cmd_, ActionGet, "/huge-error");
+  auto failed = doRequest(exchange_, ActionGet, "/huge-error");
   ASSERT_TRUE(failed.err);
   EXPECT_EQ(failed.value.StatusCode, 502);
   const std::string shown = page.substr(0, kShownBodyBytes) + " [... " +
@@ -171,23 +170,23 @@ TEST_F(Exchange, AnswersPastTheirLimit) {
   const std::string big = R"({"version":"v","update_gui_url":")" + std::string((1 << 20) + 10, 'u') + R"("})";
   server_.answer("/v1/big-info", {200, big});
   model::UpdateServerInfo info;
-  auto refused = doRequest(*cmd_, ActionGet, "/big-info", decodeInto(info));
+  auto refused = doRequest(exchange_, ActionGet, "/big-info", decodeInto(info));
   ASSERT_TRUE(refused.err);
   EXPECT_EQ(refused.err->text(), "Error reading response body: response body larger than 1048576 bytes");
   EXPECT_EQ(info.Version, "");
   // The same answer within a larger limit decodes.
   EXPECT_FALSE(
-      doRequest(*cmd_, ActionGet, "/big-info", decodeInto(info), std::nullopt, kListAnswerLimit).err);
+      doRequest(exchange_, ActionGet, "/big-info", decodeInto(info), std::nullopt, kListAnswerLimit).err);
   EXPECT_EQ(info.Version, "v");
 }
 
 TEST_F(Exchange, AnEmptySuccessBodyIsFatalOnlyWhenARecordIsExpected) {
   server_.answer("/v1/empty", {200, ""});
-  EXPECT_FALSE(doRequest(*cmd_, ActionGet, "/empty").err);
+  EXPECT_FALSE(doRequest(exchange_, ActionGet, "/empty").err);
 
   const auto child = runInChild([&] {
     model::Deployment d;
-    doRequest(*cmd_, ActionGet, "/empty", decodeInto(d));
+    doRequest(exchange_, ActionGet, "/empty", decodeInto(d));
     return 0;
   });
   EXPECT_EQ(child.status, 1);
@@ -196,7 +195,7 @@ TEST_F(Exchange, AnEmptySuccessBodyIsFatalOnlyWhenARecordIsExpected) {
   server_.answer("/v1/phase-as-text", {200, R"({"current_phase":"Test"})"});
   const auto wrongType = runInChild([&] {
     model::Deployment d;
-    doRequest(*cmd_, ActionGet, "/phase-as-text", decodeInto(d));
+    doRequest(exchange_, ActionGet, "/phase-as-text", decodeInto(d));
     return 0;
   });
   EXPECT_EQ(wrongType.status, 1);
@@ -207,8 +206,8 @@ TEST_F(Exchange, AnEmptySuccessBodyIsFatalOnlyWhenARecordIsExpected) {
 
 TEST_F(Exchange, AnEndpointThatIsNoUrlEndsTheProcess) {
   const auto child = runInChild([&] {
-    cmd_->serviceEndpoint = "ht tp://bad endpoint";
-    doRequest(*cmd_, ActionGet, "/info/");
+    exchange_.serviceEndpoint = "ht tp://bad endpoint";
+    doRequest(exchange_, ActionGet, "/info/");
     return 0;
   });
   EXPECT_EQ(child.status, 1);
@@ -218,7 +217,7 @@ TEST_F(Exchange, AnEndpointThatIsNoUrlEndsTheProcess) {
 }
 
 TEST_F(Exchange, TraceShowsTheExchangeWithTheTokenHidden) {
-  cmd_->spaceGuid = "G";
+  exchange_.spaceGuid = "G";
   server_.answer("/v1/G/update/", {201, R"({"_id":"d-1","label":"50% done"})"});
   model::CmdBegin begin;
   begin.Label = "50% done";
@@ -229,7 +228,7 @@ TEST_F(Exchange, TraceShowsTheExchangeWithTheTokenHidden) {
   std::string trace;
   {
     TraceToFile file;
-    auto got = doRequest(*cmd_, ActionPost, "/update/", decodeInto(created), newRequestBody(&begin));
+    auto got = doRequest(exchange_, ActionPost, "/update/", decodeInto(created), newRequestBody(&begin));
     ASSERT_FALSE(got.err);
     EXPECT_EQ(got.value.StatusCode, 201);
     trace = file.text();
@@ -263,7 +262,7 @@ TEST_F(Exchange, TraceOnStandardOutputForAGet) {
   server_.answer("/v1/info/", {200, R"({"version":"1"})"});
   const auto child = runInChild([&] {
     output::trace::setOutputFromText("true");
-    doRequest(*cmd_, ActionGet, "/info/");
+    doRequest(exchange_, ActionGet, "/info/");
     return 0;
   });
   EXPECT_EQ(child.status, 0);
@@ -285,7 +284,7 @@ TEST_F(Exchange, ProxySettingsInTheEnvironmentAreIgnored) {
   ScopedEnv b("HTTPS_PROXY", "http://127.0.0.1:9");
   ScopedEnv c("ALL_PROXY", "http://127.0.0.1:9");
   ScopedEnv d("NO_PROXY", "");
-  auto got = doRequest(*cmd_, ActionGet, "/info/");
+  auto got = doRequest(exchange_, ActionGet, "/info/");
   EXPECT_FALSE(got.err) << got.err->text();
   EXPECT_EQ(server_.received().size(), 1u);
 }
@@ -293,7 +292,7 @@ TEST_F(Exchange, ProxySettingsInTheEnvironmentAreIgnored) {
 TEST_F(Exchange, ServerCertificatesAreAlwaysVerified) {
   server_.answer("/v1/info/", {200, "{}"});
   ScopedEnv noTestCa("SSL_CERT_FILE", nullptr);
-  auto got = doRequest(*cmd_, ActionGet, "/info/");
+  auto got = doRequest(exchange_, ActionGet, "/info/");
   ASSERT_TRUE(got.err);
   EXPECT_EQ(got.value.StatusCode, 0);
   EXPECT_EQ(got.err->text().rfind("Get \"" + server_.endpoint() + "/v1/info/\": ", 0), 0u) << got.err->text();
@@ -309,13 +308,13 @@ TEST_F(Exchange, ACertificateFolderNamedBySslCertDirIsTrusted) {
   ASSERT_EQ(testing::runProgram({"/usr/bin/openssl", "rehash", folder.path()}).status, 0);
   ScopedEnv noFile("SSL_CERT_FILE", nullptr);
   ScopedEnv dir("SSL_CERT_DIR", folder.path().c_str());
-  auto got = doRequest(*cmd_, ActionGet, "/info/");
+  auto got = doRequest(exchange_, ActionGet, "/info/");
   EXPECT_FALSE(got.err) << got.err->text();
 }
 
 TEST_F(Exchange, ATransportFailureReturnsTheClientError) {
-  cmd_->serviceEndpoint = "https://127.0.0.1:1";
-  auto got = doRequest(*cmd_, ActionGet, "/info/");
+  exchange_.serviceEndpoint = "https://127.0.0.1:1";
+  auto got = doRequest(exchange_, ActionGet, "/info/");
   ASSERT_TRUE(got.err);
   EXPECT_EQ(got.value.StatusCode, 0);
   EXPECT_EQ(got.err->text().rfind("Get \"https://127.0.0.1:1/v1/info/\": ", 0), 0u) << got.err->text();
@@ -330,7 +329,7 @@ TEST_F(Exchange, TheTokenStaysWithTheHostTheUserNamed) {
   server_.answer("/v1/target", {200, R"({"version":"moved"})"});
   for (const char* path : {"/same", "/other"}) {
     model::UpdateServerInfo info;
-    auto got = doRequest(*cmd_, ActionGet, path, decodeInto(info));
+    auto got = doRequest(exchange_, ActionGet, path, decodeInto(info));
     ASSERT_FALSE(got.err) << got.err->text();
     EXPECT_EQ(info.Version, "moved");
   }
@@ -348,7 +347,7 @@ TEST_F(Exchange, ARedirectFromHttpsToHttpIsNotFollowed) {
   const std::string insecure = "http://127.0.0.1:" + std::to_string(server_.port()) + "/v1/target";
   server_.answer("/v1/downgrade", {302, "", "text/plain", {{"Location", insecure}}});
   server_.answer("/v1/target", {200, R"({"version":"moved"})"});
-  auto got = doRequest(*cmd_, ActionGet, "/downgrade");
+  auto got = doRequest(exchange_, ActionGet, "/downgrade");
   ASSERT_TRUE(got.err);
   EXPECT_EQ(got.err->text(),
             "Get \"" + insecure + "\": refused to follow a redirect from HTTPS to plain HTTP");
@@ -357,7 +356,7 @@ TEST_F(Exchange, ARedirectFromHttpsToHttpIsNotFollowed) {
 
 TEST_F(Exchange, AnAnswerThatRedirectsToItselfStopsAfterTenRedirects) {
   server_.answer("/v1/loop", {302, "", "text/plain", {{"Location", "/v1/loop"}}});
-  auto got = doRequest(*cmd_, ActionGet, "/loop");
+  auto got = doRequest(exchange_, ActionGet, "/loop");
   ASSERT_TRUE(got.err);
   EXPECT_EQ(got.value.StatusCode, 0);
   EXPECT_EQ(got.err->text(), "Get \"" + server_.endpoint() + "/v1/loop\": stopped after 10 redirects");
@@ -373,7 +372,7 @@ TEST_F(Exchange, CompressedBodiesAreDecoded) {
   server_.answer("/v1/info/", {200, R"({"cloud_backends":)" + many + "}"});
   model::UpdateServerInfo info;
   TraceToFile file;
-  ASSERT_FALSE(doRequest(*cmd_, ActionGet, "/info/", decodeInto(info)).err);
+  ASSERT_FALSE(doRequest(exchange_, ActionGet, "/info/", decodeInto(info)).err);
   ASSERT_EQ(info.CloudBackends.size(), 2000u);
   EXPECT_EQ(info.CloudBackends[1999], "backend-1999");
   // The dump shows the decoded body, without the encoding header that no longer applies.
@@ -423,32 +422,35 @@ TEST_F(Exchange, ServiceTextInAnErrorIsShownWithVisibleEscapesOurOwnIsNot) {
     std::string error;
   } cases[] = {
       {"/v1/e500", {500, R"({"message":"nope \u001b]0;pwned\u0007\u001b[2J \u009b31m"})"}, kShown},
-      // The hint and its line break are ours.
+      // The hint and its line break are ours; the message's own lines are kept.
       {"/v1/e401",
        {401, R"({"message":"expired\r\n\u0085"})"},
-       "expired\\x0d\\x0a\\u0085\nMay need to perform 'cf login'"},
+       "expired\r\n\\u0085\nMay need to perform 'cf login'"},
+      {"/v1/e409",
+       {409, R"({"message":"line one\nline\ttwo\rhidden\u001b[1m"})"},
+       "line one\nline\ttwo\\x0dhidden\\x1b[1m"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     server_.answer(c.path, c.answer);
-    const auto got = doRequest(*cmd_, ActionGet, std::string(c.path).substr(3));
+    const auto got = doRequest(exchange_, ActionGet, std::string(c.path).substr(3));
     ASSERT_TRUE(got.err);
     EXPECT_EQ(got.err->text(), c.error);
   }
 
-  // A page's line breaks are the service's too: no line of its own can pass for one of ours.
+  // A page keeps its lines, as people read it, and shows its controls escaped.
   server_.answer("/v1/page", {502,
                               "<html>\n<title>" + kHostile + "</title>\n</html>",
                               "text/html",
                               {{"X-Upstream",
                                 "gw \xC2\x9B"
                                 "1m"}}});
-  const auto page = doRequest(*cmd_, ActionGet, "/page");
+  const auto page = doRequest(exchange_, ActionGet, "/page");
   ASSERT_TRUE(page.err);
   const std::string& text = page.err->text();
   const std::string start = "Unexpected response using service endpoint (" + server_.endpoint() +
-                            "), error code = 502, message = <html>\\x0a<title>" + kShown +
-                            "</title>\\x0a</html> (headers = ";
+                            "), error code = 502, message = <html>\n<title>" + kShown +
+                            "</title>\n</html> (headers = ";
   EXPECT_EQ(text.rfind(start, 0), 0u) << text;
   EXPECT_NE(text.find("X-Upstream: gw \\u009b1m", start.size()), std::string::npos) << text;
   EXPECT_EQ(text.back(), ')');
@@ -459,7 +461,7 @@ TEST_F(Exchange, TheTraceShowsTheAnswerEscapedOnStandardOutputAndAsItCameInAFile
   server_.answer("/v1/e500", {500, body});
   const auto shown = runInChild([&] {
     output::trace::setOutputFromText("true");
-    doRequest(*cmd_, ActionGet, "/e500");
+    doRequest(exchange_, ActionGet, "/e500");
     return 0;
   });
   EXPECT_EQ(shown.status, 0);
@@ -470,7 +472,7 @@ TEST_F(Exchange, TheTraceShowsTheAnswerEscapedOnStandardOutputAndAsItCameInAFile
   }
 
   TraceToFile file;
-  doRequest(*cmd_, ActionGet, "/e500");
+  doRequest(exchange_, ActionGet, "/e500");
   EXPECT_NE(file.text().find("\r\n\r\n" + body + "\n\n"), std::string::npos);
 }
 

@@ -2,7 +2,7 @@
 
 #include "service/lookup.h"
 #include "service/test_server.h"
-#include "ui/terminal.h"
+#include "ui/color.h"
 
 namespace korvane::service {
 namespace {
@@ -14,31 +14,30 @@ class Lookup : public ::testing::Test {
  protected:
   void SetUp() override {
     ui::setColorEnabledForTesting(false);
-    cmd_->spaceGuid = "G";
+    exchange_.spaceGuid = "G";
   }
 
   TrustTestCa trust_;
   TestServer server_;
-  std::string out_;
-  std::unique_ptr<MultiCmd> cmd_ = testing::makeCmd(server_.endpoint(), &out_);
+  service::Exchange exchange_ = testing::makeExchange(server_.endpoint());
 };
 
 TEST_F(Lookup, TheLabelTravelsAsOnePathSegment) {
   server_.answer("/v1/G/update/my label/with?odd#chars%/", {200, R"({"_id":"d-7","current_phase":3})"});
-  auto got = getDeploymentByLabelOrId(*cmd_, "my label/with?odd#chars%");
+  auto got = getDeploymentByLabelOrId(exchange_, "my label/with?odd#chars%");
   ASSERT_FALSE(got.err) << got.err->text();
   EXPECT_EQ(got.value.Id, "d-7");
   EXPECT_EQ(got.value.CurrentPhase, model::PhaseRampdown);
   ASSERT_EQ(server_.received().size(), 1u);
   EXPECT_EQ(server_.received()[0].target, "/v1/G/update/my%20label%2Fwith%3Fodd%23chars%25/");
 
-  auto dots = getDeploymentByLabelOrId(*cmd_, "..");
+  auto dots = getDeploymentByLabelOrId(exchange_, "..");
   EXPECT_EQ(server_.received().back().target, "/v1/G/update/%2E%2E/");
 }
 
 TEST_F(Lookup, AnUnknownLabelGivesTheServiceMessage) {
   server_.answer("/v1/G/update/nope/", {404, R"({"message":"Deployment nope not found"})"});
-  auto got = getDeploymentByLabelOrId(*cmd_, "nope");
+  auto got = getDeploymentByLabelOrId(exchange_, "nope");
   ASSERT_TRUE(got.err);
   EXPECT_EQ(got.err->text(), "Deployment nope not found");
 }
@@ -46,7 +45,7 @@ TEST_F(Lookup, AnUnknownLabelGivesTheServiceMessage) {
 TEST_F(Lookup, SummariesComeInTheOrderOfTheResponse) {
   server_.answer("/v1/G/update/", {200, R"({"zeta":{"_id":"1","label":"z"},"alpha":{"_id":"2"},)"
                                         R"("gone":null,"num":5})"});
-  auto got = getDeploySummaries(*cmd_);
+  auto got = getDeploySummaries(exchange_);
   ASSERT_FALSE(got.err);
   ASSERT_EQ(got.value.size(), 3u);
   EXPECT_EQ(got.value[0].Id, "1");
@@ -55,12 +54,12 @@ TEST_F(Lookup, SummariesComeInTheOrderOfTheResponse) {
   EXPECT_EQ(got.value[2].Id, "");
 
   server_.answer("/v1/G/update/", {200, "{}"});
-  got = getDeploySummaries(*cmd_);
+  got = getDeploySummaries(exchange_);
   EXPECT_FALSE(got.err);
   EXPECT_TRUE(got.value.empty());
 
   server_.answer("/v1/G/update/", {503, R"({"message":"maintenance"})"});
-  got = getDeploySummaries(*cmd_);
+  got = getDeploySummaries(exchange_);
   ASSERT_TRUE(got.err);
   EXPECT_EQ(got.err->text(), "maintenance");
   EXPECT_TRUE(got.value.empty());

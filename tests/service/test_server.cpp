@@ -223,12 +223,11 @@ std::vector<ReceivedRequest> TestServer::received() const {
   return all;
 }
 
-std::unique_ptr<MultiCmd> makeCmd(const std::string& endpoint, std::string* out) {
-  auto cmd = std::make_unique<MultiCmd>(+[] { return DispatchTable{}; });
-  cmd->ui = std::make_shared<ui::UI>([out](std::string_view text) { out->append(text); });
-  cmd->serviceEndpoint = endpoint;
-  cmd->accessToken = "bearer s3cr3t-t0ken";
-  return cmd;
+service::Exchange makeExchange(const std::string& endpoint) {
+  service::Exchange exchange;
+  exchange.serviceEndpoint = endpoint;
+  exchange.accessToken = "bearer s3cr3t-t0ken";
+  return exchange;
 }
 
 }  // namespace korvane::testing

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "service/exchange.h"
 #include "service/request.h"
-#include "shell/multi_cmd.h"
 #include "support/child_process.h"
 
 namespace korvane::testing {
@@ -71,8 +71,8 @@ class TestServer {
   int controlPort_ = 0;  // plain HTTP: canned answers go in, received requests come out
 };
 
-// A MultiCmd with the given endpoint whose UI writes into *out.
-std::unique_ptr<MultiCmd> makeCmd(const std::string& endpoint, std::string* out);
+// The exchange record of a command that talks to the given endpoint with a test token.
+service::Exchange makeExchange(const std::string& endpoint);
 
 // Trusts the test authority for the lifetime of the object.
 class TrustTestCa {

@@ -187,14 +187,14 @@ TEST(SimApiListBody, AnswersEveryListWithTheGivenBytes) {
   ManualClock clock(T0);
   Store store(clock, Environment{}, "", IdSource(7));
   ApiOptions options;
-  options.listBody = "{\"made\":\"elsewhere\"}";
+  options.service.listBody = "{\"made\":\"elsewhere\"}";
   Api api(store, options);
   const Reply created = api.handle("POST", "/v1/sp/update/", "bearer t", createBody("web"));
   EXPECT_EQ(created.status, 201);
   for (const char* space : {"sp", "other"}) {
     const Reply r = api.handle("GET", std::string("/v1/") + space + "/update/", "bearer t", "");
     EXPECT_EQ(r.status, 200);
-    EXPECT_EQ(r.body, *options.listBody);
+    EXPECT_EQ(r.body, *options.service.listBody);
   }
   EXPECT_EQ(api.handle("GET", "/v1/sp/update/web/", "bearer t", "").status, 200);  // the rest as ever
   EXPECT_EQ(api.handle("GET", "/v1/sp/update/", "", "").status, 401);

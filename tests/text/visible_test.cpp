@@ -32,15 +32,19 @@ TEST(VisibleText, EscapesControlsAndKeepsText) {
   }
 }
 
-// A dumped answer keeps its lines; everything else on them is escaped as above.
+// A message or a dumped answer keeps its lines and tabs; everything else on them is escaped as above.
 TEST(VisibleText, LinesKeepTheirBreaks) {
   const struct {
     const char* text;
     const char* shown;
   } cases[] = {
+      {"line one\nline two", "line one\nline two"},
+      {"<html>\r\n\t<p>gone</p>\n</html>\n", "<html>\r\n\t<p>gone</p>\n</html>\n"},
+      {"ring\x07 \x1b[2Jclear \xC2\x9B"
+       "1m\x7f",
+       "ring\\x07 \\x1b[2Jclear \\u009b1m\\x7f"},
       {"HTTP/1.1 500 Internal Server Error\r\nX-Note: a\x1b[2Jb\r\n\r\n{\"message\":\"\x07\"}",
        "HTTP/1.1 500 Internal Server Error\r\nX-Note: a\\x1b[2Jb\r\n\r\n{\"message\":\"\\x07\"}"},
-      {"one\ntwo\n", "one\ntwo\n"},
       {"over\rwrite\r", "over\\x0dwrite\\x0d"},  // a carriage return alone could hide what came before
       {"\xC2\x85 next line", "\\u0085 next line"},
   };

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "support/child_process.h"
-#include "ui/terminal.h"
+#include "ui/color.h"
 
 namespace korvane::ui {
 namespace {

@@ -1,7 +1,8 @@
 // Lines and tables, byte for byte.
 #include <gtest/gtest.h>
 
-#include "ui/terminal.h"
+#include "ui/color.h"
+#include "ui/table.h"
 
 namespace korvane::ui {
 namespace {

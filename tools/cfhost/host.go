@@ -98,20 +98,19 @@ func (c *CliRpcCmd) GetOutputAndReset(_ bool, ret *[]string) error {
 }
 
 func (c *CliRpcCmd) GetCurrentOrg(_ string, ret *models.Organization) error {
-	if err := c.record("GetCurrentOrg"); err != nil {
-		return err
-	}
-	ret.Guid = c.state.OrgGuid
-	ret.Name = c.state.Org
-	return nil
+	return c.named("GetCurrentOrg", c.state.OrgGuid, c.state.Org, &ret.Guid, &ret.Name)
 }
 
 func (c *CliRpcCmd) GetCurrentSpace(_ string, ret *models.Space) error {
-	if err := c.record("GetCurrentSpace"); err != nil {
+	return c.named("GetCurrentSpace", c.state.SpaceGuid, c.state.Space, &ret.Guid, &ret.Name)
+}
+
+// named answers a query for the GUID and name of the target's org or space.
+func (c *CliRpcCmd) named(method, guid, name string, retGuid, retName *string) error {
+	if err := c.record(method); err != nil {
 		return err
 	}
-	ret.Guid = c.state.SpaceGuid
-	ret.Name = c.state.Space
+	*retGuid, *retName = guid, name
 	return nil
 }
 

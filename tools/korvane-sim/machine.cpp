@@ -117,22 +117,26 @@ Refusal conflict(std::string message) {
   return Refusal{409, "IllegalStateException", std::move(message)};
 }
 
+// Each status in the service's form and in the words of the service's messages.
+struct StatusNames {
+  Status status;
+  const char* text;
+  const char* word;
+};
+constexpr StatusNames kStatuses[] = {
+    {Status::InProgress, "IN_PROGRESS", "in progress"}, {Status::Paused, "PAUSED", "paused"},
+    {Status::Completed, "COMPLETED", "completed"},      {Status::Failed, "FAILED", "failed"},
+    {Status::Aborting, "ABORTING", "rolling back"},     {Status::Aborted, "ABORTED", "rolled back"},
+};
+
+const StatusNames& namesOf(Status s) {
+  for (const StatusNames& n : kStatuses)
+    if (n.status == s) return n;
+  return kStatuses[0];  // every status is in the table
+}
+
 std::string statusWord(Status s) {
-  switch (s) {
-    case Status::Aborting:
-      return "rolling back";
-    case Status::Aborted:
-      return "rolled back";
-    case Status::Completed:
-      return "completed";
-    case Status::Failed:
-      return "failed";
-    case Status::Paused:
-      return "paused";
-    case Status::InProgress:
-      return "in progress";
-  }
-  return "unknown";
+  return namesOf(s).word;
 }
 
 }  // namespace
@@ -144,27 +148,12 @@ const char* phaseName(Phase p) {
 }
 
 const char* statusText(Status s) {
-  switch (s) {
-    case Status::InProgress:
-      return "IN_PROGRESS";
-    case Status::Paused:
-      return "PAUSED";
-    case Status::Completed:
-      return "COMPLETED";
-    case Status::Failed:
-      return "FAILED";
-    case Status::Aborting:
-      return "ABORTING";
-    case Status::Aborted:
-      return "ABORTED";
-  }
-  return "UNKNOWN";
+  return namesOf(s).text;
 }
 
 std::optional<Status> parseStatus(const std::string& text) {
-  for (Status s : {Status::InProgress, Status::Paused, Status::Completed, Status::Failed, Status::Aborting,
-                   Status::Aborted})
-    if (text == statusText(s)) return s;
+  for (const StatusNames& n : kStatuses)
+    if (text == n.text) return n.status;
   return std::nullopt;
 }
 

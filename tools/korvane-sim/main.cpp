@@ -56,7 +56,7 @@ int run(SimOptions o) {
   if (!o.listBodyPath.empty()) {
     std::ifstream in(o.listBodyPath, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + o.listBodyPath);
-    o.api.listBody = std::string(std::istreambuf_iterator<char>(in), {});
+    o.api.service.listBody = std::string(std::istreambuf_iterator<char>(in), {});
   }
   std::optional<SavedState> saved;
   if (!o.statePath.empty()) saved = readStateFile(o.statePath);

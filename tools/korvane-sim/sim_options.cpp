@@ -3,177 +3,213 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
-#include <map>
+#include <string_view>
 
 namespace korvane::sim {
 namespace {
+
+// What the command line builds: the options, and the parts of a --fault given in any order.
+struct Parsed {
+  SimOptions o;
+  std::optional<Fault> fault;
+  std::string faultPath, faultMessage;
+  long long faultSkip = 0, faultCount = -1;
+};
 
 bool toInt(const std::string& s, long long lo, long long hi, long long& out) {
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && end == s.data() + s.size() && !s.empty() && out >= lo && out <= hi;
 }
 
+template <class T>
+bool intInto(const std::string& s, long long lo, long long hi, T& into) {
+  long long n = 0;
+  if (!toInt(s, lo, hi, n)) return false;
+  into = static_cast<T>(n);
+  return true;
+}
+
+bool textInto(const std::string& s, std::string& into) {
+  if (s.empty()) return false;
+  into = s;
+  return true;
+}
+
+// One option: its name, the name of its value (null for a switch), its line of the usage text (a
+// "\n" starts a continuation line), and what it sets (false: the value is refused).
+struct Option {
+  std::string_view name;
+  const char* value;
+  const char* help;
+  bool (*set)(Parsed&, const std::string&);
+};
+
+const Option kOptions[] = {
+    {"--port", "N", "port on 127.0.0.1 (0: any free port; default 0)",
+     [](Parsed& p, const std::string& v) { return intInto(v, 0, 65535, p.o.port); }},
+    {"--http", nullptr, "plain HTTP instead of HTTPS",
+     [](Parsed& p, const std::string&) { return !(p.o.https = false); }},
+    {"--cert-dir", "DIR", "write ca.pem, server.pem and key.pem into DIR (default: a new temporary folder)",
+     [](Parsed& p, const std::string& v) { return textInto(v, p.o.certDir); }},
+    {"--cert", "FILE", "serve with this certificate (with --key) instead",
+     [](Parsed& p, const std::string& v) { return textInto(v, p.o.certFile); }},
+    {"--key", "FILE", "the key of --cert",
+     [](Parsed& p, const std::string& v) { return textInto(v, p.o.keyFile); }},
+    {"--ca", "FILE", "CA file to print with --cert/--key",
+     [](Parsed& p, const std::string& v) { return textInto(v, p.o.caFile); }},
+    {"--token", "T",
+     "access token to expect (\"T\" or \"bearer T\"); default: a random one,\n"
+     "written into the login and the environment file",
+     [](Parsed& p, const std::string& v) { return textInto(v, p.o.api.token); }},
+    {"--login", "DIR", "write a cf login for this service into DIR/.cf/config.json (CF_HOME=DIR)",
+     [](Parsed& p, const std::string& v) { return textInto(v, p.o.loginDir); }},
+    {"--env-file", "FILE",
+     "write CF_HOME, CF_KORVANE_ENDPOINT, SSL_CERT_FILE, KORVANE_SIM_TOKEN and\n"
+     "KORVANE_SIM_PID to FILE, to source from a shell",
+     [](Parsed& p, const std::string& v) { return textInto(v, p.o.envFile); }},
+    {"--user", "NAME", "user of the login (default sim-user)",
+     [](Parsed& p, const std::string& v) { return textInto(v, p.o.user); }},
+    {"--space-guid", "GUID", "space of the login (default: derived from --space-name)",
+     [](Parsed& p, const std::string& v) { return textInto(v, p.o.spaceGuid); }},
+    {"--background", nullptr, "once listening and the files are written, go on in the background",
+     [](Parsed& p, const std::string&) { return p.o.background = true; }},
+    {"--speed", "F", "service time runs F times as fast as the wall clock (default 1)",
+     [](Parsed& p, const std::string& v) {
+       char* end = nullptr;
+       p.o.speed = std::strtod(v.c_str(), &end);
+       return !v.empty() && *end == '\0' && std::isfinite(p.o.speed) && p.o.speed > 0;
+     }},
+    {"--seed", "N", "start with N deployments of history in the space given by --seed-space",
+     [](Parsed& p, const std::string& v) { return intInto(v, 0, 10'000'000, p.o.seedCount); }},
+    {"--seed-space", "GUID", "space of the seeded deployments",
+     [](Parsed& p, const std::string& v) { return textInto(v, p.o.seedSpace); }},
+    {"--state", "FILE", "keep the state in FILE: loaded at start, saved after every change",
+     [](Parsed& p, const std::string& v) { return textInto(v, p.o.statePath); }},
+    {"--fault", "KIND",
+     "delay=MS | html404 | 500-status-text-only | malformed-body | empty-body |\n"
+     "drop-connection | status=CODE | answer=STATUS:BODY",
+     [](Parsed& p, const std::string& v) { return (p.fault = parseFaultKind(v)).has_value(); }},
+    {"--fault-message", "TEXT", "message of the error body of status=CODE",
+     [](Parsed& p, const std::string& v) { return (p.faultMessage = v), true; }},
+    {"--fault-path", "REGEX", "inject only into requests whose \"METHOD /raw/path\" matches REGEX",
+     [](Parsed& p, const std::string& v) { return (p.faultPath = v), true; }},
+    {"--fault-skip", "N", "let the first N matching requests through",
+     [](Parsed& p, const std::string& v) { return toInt(v, 0, 1LL << 62, p.faultSkip); }},
+    {"--fault-count", "N", "inject into N matching requests only (default: all)",
+     [](Parsed& p, const std::string& v) { return toInt(v, 0, 1LL << 62, p.faultCount); }},
+    {"--info-version", "V", "version in the service information (default 1.0.0-sim)",
+     [](Parsed& p, const std::string& v) { return (p.o.api.service.version = v), true; }},
+    {"--ui-url", "URL",
+     "web interface address in the service information (default: this\nservice's page, /ui/)",
+     [](Parsed& p, const std::string& v) { return (p.o.api.service.uiUrl = v), true; }},
+    {"--cloud-backends", "LIST", "comma-separated cloud back-ends in the service information (default local)",
+     [](Parsed& p, const std::string& v) {
+       auto& list = p.o.api.service.cloudBackends;
+       list.clear();
+       for (std::size_t pos = 0; pos < v.size();) {
+         const std::size_t comma = std::min(v.find(',', pos), v.size());
+         if (comma > pos) list.push_back(v.substr(pos, comma - pos));
+         pos = comma + 1;
+       }
+       return true;
+     }},
+    {"--instances", "N", "instances of the original group (default 3)",
+     [](Parsed& p, const std::string& v) { return intInto(v, 1, 1000, p.o.env.instances); }},
+    {"--rollback-seconds", "S", "service time a rollback takes (default 10)",
+     [](Parsed& p, const std::string& v) {
+       long long n = 0;
+       return toInt(v, 0, 86400, n) && ((p.o.env.rollbackDuration = seconds(n)), true);
+     }},
+    {"--domain", "D", "domain of the groups' routes (default apps.korvane.test)",
+     [](Parsed& p, const std::string& v) { return textInto(v, p.o.env.domain); }},
+    {"--org", "NAME", "organisation name in records (default demo-org)",
+     [](Parsed& p, const std::string& v) { return (p.o.env.org = v), true; }},
+    {"--space-name", "NAME", "space name in records (default dev)",
+     [](Parsed& p, const std::string& v) { return (p.o.env.spaceName = v), true; }},
+    {"--log", nullptr, "one line per request on standard error",
+     [](Parsed& p, const std::string&) { return p.o.api.log = true; }},
+    {"--journal", "FILE", "append every request served (method, target, body, status) to FILE",
+     [](Parsed& p, const std::string& v) { return textInto(v, p.o.api.journalPath); }},
+    {"--list-body", "FILE", "answer every list request with the bytes of FILE (for benchmarks)",
+     [](Parsed& p, const std::string& v) { return textInto(v, p.o.listBodyPath); }},
+    {"--no-compression", nullptr, "never compress answers, whatever the client accepts",
+     [](Parsed& p, const std::string&) { return !(p.o.api.compress = false); }},
+    {"--help", nullptr, "this text", [](Parsed& p, const std::string&) { return p.o.help = true; }},
+};
+
+const Option* find(std::string_view name) {
+  if (name == "-h") name = "--help";
+  for (const Option& option : kOptions)
+    if (option.name == name) return &option;
+  return nullptr;
+}
+
+// The checks that concern several options; an empty text when they agree.
+std::string finish(Parsed& p) {
+  SimOptions& o = p.o;
+  if (o.certFile.empty() != o.keyFile.empty()) return "--cert and --key go together";
+  if (o.seedCount > 0 && o.seedSpace.empty()) return "--seed needs --seed-space";
+  if (p.fault) {
+    p.fault->pattern = p.faultPath;
+    p.fault->message = p.faultMessage;
+    p.fault->skip = p.faultSkip;
+    p.fault->count = p.faultCount;
+    try {
+      FaultPlan check(p.fault);
+    } catch (const std::regex_error&) {
+      return "bad regular expression for --fault-path: " + p.faultPath;
+    }
+  } else if (!p.faultPath.empty() || !p.faultMessage.empty() || p.faultSkip != 0 || p.faultCount != -1) {
+    return "--fault-path, --fault-message, --fault-skip and --fault-count need --fault";
+  }
+  o.api.fault = p.fault;
+  return "";
+}
+
 }  // namespace
 
 std::string usage() {
-  return "usage: korvane-sim [options]\n"
-         "  --port N               port on 127.0.0.1 (0: any free port; default 0)\n"
-         "  --http                 plain HTTP instead of HTTPS\n"
-         "  --cert-dir DIR         write ca.pem, server.pem and key.pem into DIR (default: a new temporary "
-         "folder)\n"
-         "  --cert FILE --key FILE serve with this certificate and key instead\n"
-         "  --ca FILE              CA file to print with --cert/--key\n"
-         "  --token T              access token to expect (\"T\" or \"bearer T\"); default: a random one,\n"
-         "                         written into the login and the environment file\n"
-         "  --login DIR            write a cf login for this service into DIR/.cf/config.json (CF_HOME=DIR)\n"
-         "  --env-file FILE        write CF_HOME, CF_KORVANE_ENDPOINT, SSL_CERT_FILE, KORVANE_SIM_TOKEN and\n"
-         "                         KORVANE_SIM_PID to FILE, to source from a shell\n"
-         "  --user NAME            user of the login (default sim-user)\n"
-         "  --space-guid GUID      space of the login (default: derived from --space-name)\n"
-         "  --background           once listening and the files are written, go on in the background\n"
-         "  --speed F              service time runs F times as fast as the wall clock (default 1)\n"
-         "  --seed N               start with N deployments of history in the space given by --seed-space\n"
-         "  --seed-space GUID      space of the seeded deployments\n"
-         "  --state FILE           keep the state in FILE: loaded at start, saved after every change\n"
-         "  --fault KIND           delay=MS | html404 | 500-status-text-only | malformed-body | empty-body "
-         "|\n"
-         "                         drop-connection | status=CODE | answer=STATUS:BODY\n"
-         "  --fault-message TEXT   message of the error body of status=CODE\n"
-         "  --fault-path REGEX     inject only into requests whose \"METHOD /raw/path\" matches REGEX\n"
-         "  --fault-skip N         let the first N matching requests through\n"
-         "  --fault-count N        inject into N matching requests only (default: all)\n"
-         "  --info-version V       version in the service information (default 1.0.0-sim)\n"
-         "  --ui-url URL           web interface address in the service information (default: this\n"
-         "                         service's page, /ui/)\n"
-         "  --cloud-backends LIST  comma-separated cloud back-ends in the service information (default "
-         "local)\n"
-         "  --instances N          instances of the original group (default 3)\n"
-         "  --rollback-seconds S   service time a rollback takes (default 10)\n"
-         "  --domain D             domain of the groups' routes (default apps.korvane.test)\n"
-         "  --org NAME             organisation name in records (default demo-org)\n"
-         "  --space-name NAME      space name in records (default dev)\n"
-         "  --log                  one line per request on standard error\n"
-         "  --journal FILE         append every request served (method, target, body, status) to FILE\n"
-         "  --list-body FILE       answer every list request with the bytes of FILE (for benchmarks)\n"
-         "  --no-compression       never compress answers, whatever the client accepts\n"
-         "  --help                 this text\n";
+  constexpr std::size_t column = 25;  // where the help texts start
+  std::string text = "usage: korvane-sim [options]\n";
+  for (const Option& option : kOptions) {
+    std::string head = "  " + std::string(option.name);
+    if (option.value) head += std::string(" ") + option.value;
+    head.resize(std::max(column, head.size() + 1), ' ');
+    text += head;
+    for (const char* c = option.help; *c; ++c) {
+      text += *c;
+      if (*c == '\n') text += std::string(column, ' ');
+    }
+    text += '\n';
+  }
+  return text;
 }
 
 std::optional<SimOptions> parseOptions(int argc, char** argv, std::string& error) {
-  SimOptions o;
-  std::optional<Fault> fault;
-  std::string faultPath, faultMessage;
-  long long faultSkip = 0, faultCount = -1;
-  long long n = 0;
-  using Setter = std::function<bool(const std::string&)>;
-  const std::map<std::string, Setter> valued{
-      {"--port",
-       [&](const std::string& v) { return toInt(v, 0, 65535, n) && ((o.port = static_cast<int>(n)), true); }},
-      {"--cert-dir", [&](const std::string& v) { return !v.empty() && ((o.certDir = v), true); }},
-      {"--cert", [&](const std::string& v) { return !v.empty() && ((o.certFile = v), true); }},
-      {"--key", [&](const std::string& v) { return !v.empty() && ((o.keyFile = v), true); }},
-      {"--ca", [&](const std::string& v) { return !v.empty() && ((o.caFile = v), true); }},
-      {"--token", [&](const std::string& v) { return !v.empty() && ((o.api.token = v), true); }},
-      {"--login", [&](const std::string& v) { return !v.empty() && ((o.loginDir = v), true); }},
-      {"--env-file", [&](const std::string& v) { return !v.empty() && ((o.envFile = v), true); }},
-      {"--user", [&](const std::string& v) { return !v.empty() && ((o.user = v), true); }},
-      {"--space-guid", [&](const std::string& v) { return !v.empty() && ((o.spaceGuid = v), true); }},
-      {"--fault-message", [&](const std::string& v) { return (faultMessage = v), true; }},
-      {"--speed",
-       [&](const std::string& v) {
-         char* end = nullptr;
-         o.speed = std::strtod(v.c_str(), &end);
-         return !v.empty() && *end == '\0' && std::isfinite(o.speed) && o.speed > 0;
-       }},
-      {"--seed",
-       [&](const std::string& v) {
-         return toInt(v, 0, 10'000'000, n) && ((o.seedCount = static_cast<int>(n)), true);
-       }},
-      {"--seed-space", [&](const std::string& v) { return !v.empty() && ((o.seedSpace = v), true); }},
-      {"--state", [&](const std::string& v) { return !v.empty() && ((o.statePath = v), true); }},
-      {"--journal", [&](const std::string& v) { return !v.empty() && ((o.api.journalPath = v), true); }},
-      {"--list-body", [&](const std::string& v) { return !v.empty() && ((o.listBodyPath = v), true); }},
-      {"--fault", [&](const std::string& v) { return (fault = parseFaultKind(v)).has_value(); }},
-      {"--fault-path", [&](const std::string& v) { return (faultPath = v), true; }},
-      {"--fault-skip", [&](const std::string& v) { return toInt(v, 0, 1LL << 62, faultSkip); }},
-      {"--fault-count", [&](const std::string& v) { return toInt(v, 0, 1LL << 62, faultCount); }},
-      {"--info-version", [&](const std::string& v) { return (o.api.version = v), true; }},
-      {"--ui-url", [&](const std::string& v) { return (o.api.uiUrl = v), true; }},
-      {"--cloud-backends",
-       [&](const std::string& v) {
-         o.api.cloudBackends.clear();
-         for (std::size_t pos = 0; pos < v.size();) {
-           const std::size_t comma = std::min(v.find(',', pos), v.size());
-           if (comma > pos) o.api.cloudBackends.push_back(v.substr(pos, comma - pos));
-           pos = comma + 1;
-         }
-         return true;
-       }},
-      {"--instances",
-       [&](const std::string& v) {
-         return toInt(v, 1, 1000, n) && ((o.env.instances = static_cast<int>(n)), true);
-       }},
-      {"--rollback-seconds",
-       [&](const std::string& v) {
-         return toInt(v, 0, 86400, n) && ((o.env.rollbackDuration = seconds(n)), true);
-       }},
-      {"--domain", [&](const std::string& v) { return !v.empty() && ((o.env.domain = v), true); }},
-      {"--org", [&](const std::string& v) { return (o.env.org = v), true; }},
-      {"--space-name", [&](const std::string& v) { return (o.env.spaceName = v), true; }},
-  };
+  Parsed p;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--http") {
-      o.https = false;
-    } else if (arg == "--no-compression") {
-      o.api.compress = false;
-    } else if (arg == "--background") {
-      o.background = true;
-    } else if (arg == "--log") {
-      o.api.log = true;
-    } else if (arg == "--help" || arg == "-h") {
-      o.help = true;
-    } else if (auto it = valued.find(arg); it != valued.end()) {
+    const Option* option = find(arg);
+    if (!option) {
+      error = "unknown option " + arg;
+      return std::nullopt;
+    }
+    std::string value;
+    if (option->value) {
       if (i + 1 >= argc) {
         error = "option " + arg + " needs a value";
         return std::nullopt;
       }
-      const std::string value = argv[++i];
-      if (!it->second(value)) {
-        error = "bad value for " + arg + ": " + value;
-        return std::nullopt;
-      }
-    } else {
-      error = "unknown option " + arg;
+      value = argv[++i];
+    }
+    if (!option->set(p, value)) {
+      error = "bad value for " + arg + ": " + value;
       return std::nullopt;
     }
   }
-  if (o.certFile.empty() != o.keyFile.empty()) {
-    error = "--cert and --key go together";
-    return std::nullopt;
-  }
-  if (o.seedCount > 0 && o.seedSpace.empty()) {
-    error = "--seed needs --seed-space";
-    return std::nullopt;
-  }
-  if (fault) {
-    fault->pattern = faultPath;
-    fault->message = faultMessage;
-    fault->skip = faultSkip;
-    fault->count = faultCount;
-    try {
-      FaultPlan check(fault);
-    } catch (const std::regex_error&) {
-      error = "bad regular expression for --fault-path: " + faultPath;
-      return std::nullopt;
-    }
-  } else if (!faultPath.empty() || !faultMessage.empty() || faultSkip != 0 || faultCount != -1) {
-    error = "--fault-path, --fault-message, --fault-skip and --fault-count need --fault";
-    return std::nullopt;
-  }
-  o.api.fault = fault;
-  return o;
+  error = finish(p);
+  if (!error.empty()) return std::nullopt;
+  return std::move(p.o);
 }
 
 }  // namespace korvane::sim

@@ -1,0 +1,3 @@
+module korvane.test/httporacle
+
+go 1.19
