@@ -35,6 +35,13 @@ class WindowsFile : public ::testing::Test {
   std::string file_;
 };
 
+// A trace with what differs from run to run put aside: the markers' time stamps and the answer's Date.
+std::string withoutTimes(const std::string& trace) {
+  static const std::regex stamp(R"(\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d)\])");
+  static const std::regex date(R"(\nDate: [^\r\n]*)");
+  return std::regex_replace(std::regex_replace(trace, stamp, "[time]"), date, "\nDate: <date>");
+}
+
 // Every id the service gave, replaced by <id>: two creates give two ids.
 std::string withoutIds(std::string text, const std::vector<std::string>& ids) {
   for (const auto& id : ids) {
@@ -57,6 +64,11 @@ TEST_F(WindowsFile, ImportsOnlySystemLibrariesAndExportsNothing) {
   const std::set<std::string> system = {"KERNEL32.dll", "msvcrt.dll",  "WINHTTP.dll", "WS2_32.dll",
                                         "ADVAPI32.dll", "CRYPT32.dll", "USER32.dll",  "bcrypt.dll"};
   EXPECT_TRUE(imported.count("KERNEL32.dll")) << r.out;
+  // The HTTP client and the certificate functions are loaded with the first request, not at every
+  // start: a metadata request does not pay for them.
+  EXPECT_FALSE(imported.count("WINHTTP.dll")) << r.out;
+  EXPECT_FALSE(imported.count("CRYPT32.dll")) << r.out;
+  EXPECT_NE(r.out.find("Delay Import Directory"), std::string::npos) << r.out;
   for (const auto& name : imported) EXPECT_TRUE(system.count(name)) << name;
   EXPECT_EQ(r.out.find("Export Address Table"), std::string::npos) << "exports symbols";
 }
@@ -112,6 +124,11 @@ TEST_F(SameOutput, CreateShowCheckAndDelete) {
 
   expectSame({"korvane-show", "web"});
   expectSame({"korvane-list"});
+  // The trace: the request as it went on the wire (the same header lines in the same order), the
+  // answer as it came.
+  const ChildResult linuxTrace = linux_.run({"korvane-show", "web"}, {"CF_TRACE=true"});
+  const ChildResult windowsTrace = windows_.run({"korvane-show", "web"}, {"CF_TRACE=true"});
+  EXPECT_EQ(withoutTimes(windowsTrace.out), withoutTimes(linuxTrace.out));
   // A wait that ends unanswered: the waiting worker polls, the time limit ends the command.
   const ChildResult waited = expectSame({"korvane-check-status", "web", "-s", "paused", "-w", "2s"});
   EXPECT_EQ(waited.status, 1);
