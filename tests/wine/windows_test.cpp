@@ -35,11 +35,12 @@ class WindowsFile : public ::testing::Test {
   std::string file_;
 };
 
-// A trace with what differs from run to run put aside: the markers' time stamps and the answer's Date.
+// A trace with what differs from run to run put aside: the markers' time stamps, the answer's Date,
+// and the instants in the answer's body.
 std::string withoutTimes(const std::string& trace) {
-  static const std::regex stamp(R"(\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d)\])");
+  static const std::regex stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?(Z|[+-]\d\d:\d\d))");
   static const std::regex date(R"(\nDate: [^\r\n]*)");
-  return std::regex_replace(std::regex_replace(trace, stamp, "[time]"), date, "\nDate: <date>");
+  return std::regex_replace(std::regex_replace(trace, stamp, "<time>"), date, "\nDate: <date>");
 }
 
 // Every id the service gave, replaced by <id>: two creates give two ids.
