@@ -19,6 +19,13 @@ Result<CommandLine> processOptions(shell::MultiCmd& cmd, const shell::CommandDes
           std::nullopt};
 }
 
+MaybeError withCommandLine(shell::MultiCmd& cmd, const shell::CommandDescriptor& command,
+                           const std::function<MaybeError(const CommandLine& line)>& rest) {
+  auto line = processOptions(cmd, command);
+  if (line.err) return line.err;
+  return rest(line.value);
+}
+
 void sayActionLine(ui::UI& ui, std::string_view messageId, std::string_view labelOrId,
                    const service::Exchange& exchange) {
   ui.Say(i18n::T(messageId, {{"DepIdOrLabel", ui::EntityNameColor(labelOrId)},

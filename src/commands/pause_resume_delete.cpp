@@ -18,63 +18,72 @@ namespace {
 // Pause and resume differ only in their descriptor, action line and path.
 MaybeError putAction(shell::MultiCmd& cmd, const shell::CommandDescriptor& command,
                      std::string_view actionLineId) {
-  auto line = processOptions(cmd, command);
-  if (line.err) {
-    return line.err;
-  }
-  const std::string& labelOrId = line.value.args[0];
-  const service::Exchange& exchange = line.value.exchange;
-  sayActionLine(*cmd.ui, actionLineId, labelOrId, exchange);
-  auto sent = service::doRequest(
-      exchange, service::ActionPut,
-      "/update/" + service::pathSegment(labelOrId) + "/action/" + std::string(command.word) + "/");
-  if (sent.err) {
-    return failed(*cmd.ui, *sent.err);
-  }
-  sayOk(*cmd.ui);
-  return std::nullopt;
+  return withCommandLine(cmd, command, [&](const CommandLine& line) -> MaybeError {
+    const std::string& labelOrId = line.args[0];
+    const service::Exchange& exchange = line.exchange;
+    sayActionLine(*cmd.ui, actionLineId, labelOrId, exchange);
+    auto sent = service::doRequest(
+        exchange, service::ActionPut,
+        "/update/" + service::pathSegment(labelOrId) + "/action/" + std::string(command.word) + "/");
+    if (sent.err) {
+      return failed(*cmd.ui, *sent.err);
+    }
+    sayOk(*cmd.ui);
+    return std::nullopt;
+  });
 }
 
 }  // namespace
 
+namespace {
+
+constexpr shell::CommandDescriptor kPause{
+    .word = "pause",
+    .body = &pause,
+    .help = "Immediately stops scaling and mapping.",
+    .usage = "  cf korvane-pause [<label|id>]",
+    .positionalArgs = 1,
+};
+
+constexpr shell::CommandDescriptor kResume{
+    .word = "resume",
+    .body = &resume,
+    .help = "Resumes a paused deployment.",
+    .usage = "  cf korvane-resume [<label|id>]",
+    .positionalArgs = 1,
+};
+
+constexpr shell::OptionDescriptor kDeleteOptions[] = {
+    {.name = "force",
+     .shorthand = "f",
+     .kind = shell::OptionDescriptor::Kind::Bool,
+     .defaultValue = "false",
+     .usage = "Allow deletion of deployments that have not yet finished.",
+     .shorthandUsage = kForceShorthandUsage,
+     .help = "Allows deletion of deployments that have not yet finished."},
+};
+
+constexpr shell::CommandDescriptor kDelete{
+    .word = "delete",
+    .body = &delete_,
+    .help = "Removes a completed or rolled-back deployment from the results of cf korvane-list.",
+    .usage = "  cf korvane-delete [<label|id>]",
+    .positionalArgs = 1,
+    .options = kDeleteOptions,
+};
+
+}  // namespace
+
 const shell::CommandDescriptor& pauseCommand() {
-  static const shell::CommandDescriptor command{
-      .word = "pause",
-      .body = &pause,
-      .help = "Immediately stops scaling and mapping.",
-      .usage = "  cf korvane-pause [<label|id>]",
-      .positionalArgs = 1,
-  };
-  return command;
+  return kPause;
 }
 
 const shell::CommandDescriptor& resumeCommand() {
-  static const shell::CommandDescriptor command{
-      .word = "resume",
-      .body = &resume,
-      .help = "Resumes a paused deployment.",
-      .usage = "  cf korvane-resume [<label|id>]",
-      .positionalArgs = 1,
-  };
-  return command;
+  return kResume;
 }
 
 const shell::CommandDescriptor& deleteCommand() {
-  static const shell::CommandDescriptor command{
-      .word = "delete",
-      .body = &delete_,
-      .help = "Removes a completed or rolled-back deployment from the results of cf korvane-list.",
-      .usage = "  cf korvane-delete [<label|id>]",
-      .positionalArgs = 1,
-      .options = {{.name = "force",
-                   .shorthand = "f",
-                   .kind = shell::OptionDescriptor::Kind::Bool,
-                   .defaultValue = "false",
-                   .usage = "Allow deletion of deployments that have not yet finished.",
-                   .shorthandUsage = kForceShorthandUsage,
-                   .help = {"Allows deletion of deployments that have not yet finished."}}},
-  };
-  return command;
+  return kDelete;
 }
 
 MaybeError pause(shell::MultiCmd& cmd) {
@@ -86,29 +95,28 @@ MaybeError resume(shell::MultiCmd& cmd) {
 }
 
 MaybeError delete_(shell::MultiCmd& cmd) {
-  auto line = processOptions(cmd, deleteCommand());
-  if (line.err) {
-    return line.err;
-  }
-  const std::string& labelOrId = line.value.args[0];
-  const service::Exchange& exchange = line.value.exchange;
-  sayActionLine(*cmd.ui, "Deleting deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...", labelOrId,
-                exchange);
-  // Without force the service deletes only a finished deployment.
-  const std::string query = line.value.flags.GetBool("force") ? "?force=true" : "";
-  auto sent = service::doRequest(exchange, service::ActionDelete,
-                                 "/update/" + service::pathSegment(labelOrId) + "/" + query);
-  if (sent.err) {
-    return failed(*cmd.ui, *sent.err);
-  }
-  if (sent.value.StatusCode != 204) {
-    return Error(i18n::T("Error deleting deployment ({{.Id}}), may need to 'rollback' the deployment first\n",
-                         {{"Id", labelOrId}}));
-  }
-  sayOk(*cmd.ui);
-  // Written as is: the label as typed, "%" and all, already ending in a line break.
-  output::writeStdout(i18n::T("Successfully deleted deployment ({{.Id}})\n", {{"Id", labelOrId}}));
-  return std::nullopt;
+  return withCommandLine(cmd, deleteCommand(), [&](const CommandLine& line) -> MaybeError {
+    const std::string& labelOrId = line.args[0];
+    const service::Exchange& exchange = line.exchange;
+    sayActionLine(*cmd.ui, "Deleting deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...", labelOrId,
+                  exchange);
+    // Without force the service deletes only a finished deployment.
+    const std::string query = line.flags.GetBool("force") ? "?force=true" : "";
+    auto sent = service::doRequest(exchange, service::ActionDelete,
+                                   "/update/" + service::pathSegment(labelOrId) + "/" + query);
+    if (sent.err) {
+      return failed(*cmd.ui, *sent.err);
+    }
+    if (sent.value.StatusCode != 204) {
+      return Error(
+          i18n::T("Error deleting deployment ({{.Id}}), may need to 'rollback' the deployment first\n",
+                  {{"Id", labelOrId}}));
+    }
+    sayOk(*cmd.ui);
+    // Written as is: the label as typed, "%" and all, already ending in a line break.
+    output::writeStdout(i18n::T("Successfully deleted deployment ({{.Id}})\n", {{"Id", labelOrId}}));
+    return std::nullopt;
+  });
 }
 
 }  // namespace korvane::commands

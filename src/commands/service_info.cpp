@@ -10,36 +10,39 @@
 
 namespace korvane::commands {
 
+namespace {
+
+constexpr shell::CommandDescriptor kServiceInfo{
+    .word = "service-info",
+    .body = &info,
+    .help =
+        "Reports version information about the CLI and Korvane service. It also reports the cloud back ends "
+        "enabled by the Korvane service instance.",
+    .usage = "  cf korvane-service-info",
+    // The service information needs no target space, so no space is read or required.
+    .needsSpace = false,
+};
+
+}  // namespace
+
 const shell::CommandDescriptor& serviceInfoCommand() {
-  static const shell::CommandDescriptor command{
-      .word = "service-info",
-      .body = &info,
-      .help =
-          "Reports version information about the CLI and Korvane service. It also reports the cloud back "
-          "ends enabled by the Korvane service instance.",
-      .usage = "  cf korvane-service-info",
-      // The service information needs no target space, so no space is read or required.
-      .needsSpace = false,
-  };
-  return command;
+  return kServiceInfo;
 }
 
 MaybeError info(shell::MultiCmd& cmd) {
-  auto line = processOptions(cmd, serviceInfoCommand());
-  if (line.err) {
-    return line.err;
-  }
-  const service::Exchange& exchange = line.value.exchange;
+  return withCommandLine(cmd, serviceInfoCommand(), [&](const CommandLine& line) -> MaybeError {
+    const service::Exchange& exchange = line.exchange;
 
-  model::UpdateServerInfo serverInfo;
-  auto sent = service::doRequest(exchange, service::ActionGet, "/info/", service::decodeInto(serverInfo));
-  if (sent.err) {
-    return failed(*cmd.ui, *sent.err);
-  }
-  sayOk(*cmd.ui);
-  cmd.ui->Say("");
-  render::RenderServiceInfo(*cmd.ui, exchange.serviceEndpoint, serverInfo);
-  return std::nullopt;
+    model::UpdateServerInfo serverInfo;
+    auto sent = service::doRequest(exchange, service::ActionGet, "/info/", service::decodeInto(serverInfo));
+    if (sent.err) {
+      return failed(*cmd.ui, *sent.err);
+    }
+    sayOk(*cmd.ui);
+    cmd.ui->Say("");
+    render::RenderServiceInfo(*cmd.ui, exchange.serviceEndpoint, serverInfo);
+    return std::nullopt;
+  });
 }
 
 }  // namespace korvane::commands

@@ -52,7 +52,7 @@ Duration plusTenSeconds(Duration wait) {
 // Declares the command's own options, each long name immediately followed by its shorthand.
 void declare(option_parser::FlagSet& flagSet, const shell::OptionDescriptor& option) {
   const std::string name(option.name);
-  const std::string usage = option.makeUsage ? option.makeUsage() : option.usage;
+  const std::string usage = option.makeUsage ? option.makeUsage() : std::string(option.usage);
   if (option.kind == shell::OptionDescriptor::Kind::Bool) {
     flagSet.BoolVar(name, option.defaultValue == "true", usage);
   } else {

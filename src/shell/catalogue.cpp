@@ -34,9 +34,9 @@ void describe(Options& options, const OptionDescriptor& option) {
   std::string names = "-" + std::string(option.name) + ", -" + std::string(option.shorthand);
   if (!option.placeholder.empty()) names += " " + std::string(option.placeholder);
   std::string text;
-  for (std::size_t i = 0; i < option.help.size(); ++i) {
-    if (i > 0) text += "\n" + kIndent;
-    text += option.help[i];
+  for (const char c : option.help) {
+    text += c;
+    if (c == '\n') text += kIndent;
   }
   if (option.helpNamesDefault) {
     text += "\n" + kIndent + "(If not specified, " + std::string(option.defaultValue) + " will be used.)";

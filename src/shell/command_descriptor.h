@@ -2,6 +2,7 @@
 // What a command is, written once: its word, its body, what the host's catalogue says of it and the
 // options it declares with their defaults. The dispatcher, the catalogue and option processing all
 // read the same descriptor.
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,9 @@ struct MultiCmd;
 // A command body: runs one command and returns its error, none on success.
 using CommandBody = MaybeError (*)(MultiCmd&);
 
-// One option of a command besides the ones every command shares, always with a shorthand.
+// One option of a command besides the ones every command shares, always with a shorthand. Plain
+// data, so that a command's descriptor is a constant and describing the commands costs nothing at
+// run time.
 struct OptionDescriptor {
   enum class Kind { Bool, Text };
 
@@ -25,17 +28,17 @@ struct OptionDescriptor {
   std::string_view defaultValue{};  // as a user would type it ("300s", "rb"); "true" or "false" for a boolean
   // The usage in the defaults listing and the missing-value line; the shorthand's is the same
   // followed by " (shorthand)" unless shorthandUsage is given.
-  std::string usage{};
+  std::string_view usage{};
   std::string_view shorthandUsage{};
-  // Computes the usage instead, for a text that costs something to make (it is made only when the
-  // option is declared, never for the catalogue).
+  // Makes the usage instead, for one made of other texts (made only when the option is declared,
+  // never for the catalogue).
   std::string (*makeUsage)() = nullptr;
 
   // The catalogue's entry: "-name, -shorthand" and, when there is one, a blank and the placeholder
-  // ("TIME"), described by the lines of help; when helpNamesDefault, a last line
-  // "(If not specified, <default> will be used.)".
+  // ("TIME"), described by help, whose lines ("\n" between them) the catalogue lines up under the
+  // first; when helpNamesDefault, a last line "(If not specified, <default> will be used.)".
   std::string_view placeholder{};
-  std::vector<std::string_view> help{};
+  std::string_view help{};
   bool helpNamesDefault = false;
 };
 
@@ -48,7 +51,7 @@ struct CommandDescriptor {
   bool needsSpace = true;    // option processing reads and requires the target space
   // list returns an option processing error as it is; every other command adds a line break.
   bool optionErrorEndsLine = true;
-  std::vector<OptionDescriptor> options{};
+  std::span<const OptionDescriptor> options{};
 };
 
 // Every command, in the order the catalogue announces them.

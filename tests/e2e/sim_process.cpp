@@ -108,6 +108,10 @@ SimAnswer SimProcess::request(const std::string& method, const std::string& path
   httplib::SSLClient client(hostPort.substr(0, colon), std::stoi(hostPort.substr(colon + 1)));
   client.set_ca_cert_path(caFile_.c_str());
   client.enable_server_certificate_verification(true);
+  // A large body takes the sanitizer build of the service longer than the client's 5 seconds on a
+  // busy machine.
+  client.set_read_timeout(60, 0);
+  client.set_write_timeout(60, 0);
   const httplib::Headers headers{{"Authorization", kAccessToken}};
   auto send = [&]() -> httplib::Result {
     if (method == "POST") return client.Post(path, headers, body, "application/json");

@@ -25,21 +25,16 @@ TEST(Catalogue, NameVersionAndOneEntryPerDescriptorInOrder) {
 }
 
 TEST(Catalogue, OptionEntriesNameTheShorthandPlaceholderAndDefault) {
-  const shell::CommandTable table = {{
-      .word = "x",
-      .help = "Does x.",
-      .usage = "  cf korvane-x",
-      .options = {{.name = "span",
-                   .shorthand = "s",
-                   .defaultValue = "42s",
-                   .placeholder = "TIME",
-                   .help = {"First line.", "Second line."},
-                   .helpNamesDefault = true},
-                  {.name = "flag",
-                   .shorthand = "f",
-                   .kind = shell::OptionDescriptor::Kind::Bool,
-                   .help = {"One line."}}},
-  }};
+  static constexpr shell::OptionDescriptor options[] = {
+      {.name = "span",
+       .shorthand = "s",
+       .defaultValue = "42s",
+       .placeholder = "TIME",
+       .help = "First line.\nSecond line.",
+       .helpNamesDefault = true},
+      {.name = "flag", .shorthand = "f", .kind = shell::OptionDescriptor::Kind::Bool, .help = "One line."}};
+  const shell::CommandTable table = {
+      {.word = "x", .help = "Does x.", .usage = "  cf korvane-x", .options = options}};
   const host::Command c = shell::buildCatalogue(table).Commands.at(0);
   EXPECT_EQ(c.Alias, "");
   EXPECT_EQ(c.HelpText, "Does x.");
