@@ -1,6 +1,8 @@
-// The exchange's HTTP client on Windows: WinHTTP, part of every Windows, with TLS verified against
-// the Windows certificate store. WinHTTP only moves the bytes: redirects, the gzip encoding (undone
-// with zlib), the limits and the texts of failures are done here, the same as on the other platforms.
+// The WinHTTP driver of the transport (transport.h), WinHTTP being part of every Windows, with TLS
+// verified against the Windows certificate store. WinHTTP sets up the connection and speaks HTTP;
+// what it receives goes to the answer's reading (answer_reader.h), which undoes gzip and applies the
+// limits as on every platform. Redirects are followed here, and failures worded as a Go client on
+// Windows words them.
 // winsock2.h before windows.h, and windows.h before the headers that build on it.
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -9,10 +11,8 @@
 
 #include <wincrypt.h>
 #include <winhttp.h>
-#include <zlib.h>
 
 #include <algorithm>
-#include <charconv>
 #include <memory>
 #include <vector>
 
