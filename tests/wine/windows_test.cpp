@@ -185,14 +185,16 @@ TEST_F(WindowsFile, AListOfManyPartsReadsAsOnLinux) {
 }
 
 // The trace on standard output and in a file whose path has non-ASCII letters: the request as sent,
-// the answer, the token hidden.
+// the answer, the token hidden. The proxy variables of the environment are not consulted.
 TEST_F(WindowsFile, TracesHideTheToken) {
   WindowsService service;
   PluginHost host(service.sim());
   runOnWindows(host, file_);
   TempDir dir;
   const std::string traceFile = dir.file("trac\xc3\xa9-\xc3\xa0-lire.log");  // tracé-à-lire.log
-  const ChildResult toStdout = host.run({"korvane-list"}, {"CF_TRACE=true"});
+  // A proxy named in the environment is not consulted (nothing listens on port 1).
+  const ChildResult toStdout = host.run({"korvane-list"}, {"CF_TRACE=true", "HTTPS_PROXY=http://127.0.0.1:1",
+                                                           "https_proxy=http://127.0.0.1:1"});
   const ChildResult toFile = host.run({"korvane-list"}, {"CF_TRACE=" + windowsName(traceFile)});
   EXPECT_EQ(toStdout.status, 0) << toStdout.out << toStdout.err;
   EXPECT_EQ(toFile.status, 0) << toFile.out << toFile.err;
