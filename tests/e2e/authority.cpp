@@ -15,10 +15,12 @@ void openssl(const std::vector<std::string>& args) {
 }  // namespace
 
 Authority::Authority() {
+  // A name of its own (its folder's), so that a store holding the authorities of other tests (the
+  // Windows store under wine) never takes one of them for this one.
+  const std::string name = "/CN=Korvane Test CA " + dir_.path().substr(dir_.path().rfind('/') + 1);
   openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-           dir_.file("ca.key"), "-out", caFile(), "-days", "2", "-subj", "/CN=Korvane Connection Test CA",
-           "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
-           "keyUsage=critical,keyCertSign,cRLSign"});
+           dir_.file("ca.key"), "-out", caFile(), "-days", "2", "-subj", name, "-addext",
+           "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
 }
 
 std::vector<std::string> Authority::serverFor(const std::string& name,
