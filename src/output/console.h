@@ -20,8 +20,8 @@ bool isClosedPipe(int failure);
 // The system's text for a failure code of writeAll, e.g. "No space left on device".
 std::string failureText(int failure);
 
-// Whether standard output is a terminal that shows the colour sequences. On Windows that is a
-// console whose processing of those sequences could be turned on (Windows 10 1511 and later).
+// Whether standard output is a terminal that the plug-in colours unless CF_COLOR says otherwise. The
+// host CLI leaves the Windows console uncoloured, so on Windows this is never the case.
 bool stdoutShowsColors();
 
 // Turns the colour sequences on for a console on standard output, where the platform needs that

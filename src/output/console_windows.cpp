@@ -62,15 +62,18 @@ std::string failureText(int failure) {
 }
 
 bool stdoutShowsColors() {
-  const HANDLE handle = handleOf(Stream::Out);
-  DWORD mode = 0;
-  if (!isConsole(handle, mode)) return false;
-  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
-         SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  // The host CLI's Windows build never colours its console on its own: only CF_COLOR=true does.
+  return false;
 }
 
 void enableColorsOnConsole() {
-  stdoutShowsColors();
+  // Asked for with CF_COLOR=true: the console shows the sequences as colours where it can
+  // (Windows 10 1511 and later), instead of printing them as characters.
+  const HANDLE handle = handleOf(Stream::Out);
+  DWORD mode = 0;
+  if (isConsole(handle, mode) && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
+    SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  }
 }
 
 void endProcess(int status) {
