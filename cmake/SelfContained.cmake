@@ -25,9 +25,15 @@ endif()
 # references to libraries the program does not use (libdl and libpthread are part of libc now) and
 # unused code, links the C-library shims (src/libc_shims: the unwinder's object lookup of C library
 # 2.35 and the runtime's random source arc4random of 2.36, both hidden): the file needs C library 2.34
-# at most and exports no symbol.
+# at most and exports no symbol. On Windows everything but the system's own DLLs is linked in (the C++
+# runtime, libgcc, winpthread, zlib): the file runs on any Windows 10 as it is.
 function(korvane_self_contained_executable target)
-  if(KORVANE_SELF_CONTAINED)
+  if(NOT KORVANE_SELF_CONTAINED)
+    return()
+  endif()
+  if(WIN32)
+    target_link_options(${target} PRIVATE -static -Wl,--gc-sections)
+  else()
     target_link_libraries(${target} PRIVATE korvane_libc_shims)
     target_link_options(${target} PRIVATE
       -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections -Wl,--exclude-libs,ALL)

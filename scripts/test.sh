@@ -4,9 +4,11 @@
 # build (what users install) runs the tests of whole programs (label e2e: the plug-in, the host
 # emulator and the local service end to end), after the release files have been packaged into dist/
 # (scripts/package.sh: linux64, linux arm64, the local service) for the tests of the files themselves.
-# The arm64 plug-in runs under user-mode emulation in the tests labelled "emulated" (leave them out
-# locally with `ctest --preset release -LE emulated`). The builds and tests run with only the loopback
-# interface up where the machine allows it (scripts/lib/offline.sh).
+# The arm64 plug-in runs under user-mode emulation in the tests labelled "emulated", the win64 plug-in
+# under wine in those labelled "wine" (leave them out locally with `ctest --preset release -LE
+# 'emulated|wine'`); the unit tests of the Windows platform files are built for Windows (preset win64)
+# and run under wine too. The builds and tests run with only the loopback interface up where the
+# machine allows it (scripts/lib/offline.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${KORVANE_OFFLINE:-}" ]; then  # what needs the network, before the namespace
@@ -33,7 +35,10 @@ ctest --preset tsan -L threads
 # The unit tests have run under the sanitizers; the optimised build builds and runs what tests whole
 # programs, which keeps the whole run within its time on a 2-core machine.
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs" --target tests/e2e/all
+cmake --build --preset release -j "$jobs" --target tests/e2e/all tests/wine/all
 bash scripts/package.sh
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 -j "$jobs" --target windows_platform_test
 export KORVANE_DIST=$PWD/dist
-ctest --preset release -L 'e2e|emulated'
+ctest --preset release -L 'e2e|emulated|wine'
+ctest --preset win64 -L wine

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config/endpoint.h"
+#include "environment/environment.h"
 #include "i18n/i18n.h"
 #include "model/phase.h"
 #include "model/status.h"
@@ -59,8 +60,7 @@ void handleDebugTrace(ui::UI& ui, bool boolDebugFlag) {
     output::trace::setOutputFromText(boolDebugFlag ? "true" : "false");
     return;
   }
-  const char* env = std::getenv("CF_TRACE");
-  output::trace::setOutputFromText(env ? env : "");
+  output::trace::setOutputFromText(environment::get("CF_TRACE"));
 }
 
 }  // namespace korvane::options

@@ -9,47 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "e2e/authority.h"
 #include "e2e/change_steps.h"
 #include "e2e/plugin_host.h"
 #include "e2e/sim_process.h"
 
 namespace korvane::testing {
 namespace {
-
-void openssl(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"/usr/bin/openssl"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const ChildResult r = runProgram(argv);
-  if (r.status != 0) throw std::runtime_error("openssl failed: " + r.err);
-}
-
-// A certificate authority of the test's own, and server certificates it issues.
-class Authority {
- public:
-  Authority() {
-    openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-             dir_.file("ca.key"), "-out", caFile(), "-days", "2", "-subj", "/CN=Korvane Connection Test CA",
-             "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
-             "keyUsage=critical,keyCertSign,cRLSign"});
-  }
-  std::string caFile() const { return dir_.file("ca.pem"); }
-
-  // korvane-sim options serving a certificate for subjectAltName (e.g. "IP:127.0.0.1"), valid in every
-  // other respect, and naming this authority as the one to trust.
-  std::vector<std::string> serverFor(const std::string& name, const std::string& subjectAltName) const {
-    const std::string key = dir_.file(name + ".key"), cert = dir_.file(name + ".pem");
-    dir_.write(name + ".ext", "subjectAltName=" + subjectAltName +
-                                  "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
-    openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key,
-             "-out", dir_.file(name + ".csr"), "-subj", "/CN=" + name});
-    openssl({"x509", "-req", "-in", dir_.file(name + ".csr"), "-CA", caFile(), "-CAkey", dir_.file("ca.key"),
-             "-CAcreateserial", "-out", cert, "-days", "2", "-extfile", dir_.file(name + ".ext")});
-    return {"--cert", cert, "--key", key, "--ca", caFile()};
-  }
-
- private:
-  TempDir dir_;
-};
 
 TEST(ConnectionE2e, ACertificateIssuedForAnotherNameIsRefused) {
   const Authority authority;
