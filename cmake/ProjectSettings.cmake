@@ -14,6 +14,19 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
   target_compile_options(korvane_settings INTERFACE $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict>)
 endif()
 
+# The platform a build is for. What differs by platform sits in small files named <name>_posix.cpp
+# and <name>_windows.cpp beside the header they share; a folder's CMakeLists.txt lists
+# <name>_${KORVANE_PLATFORM}.cpp, so the build takes the one of its platform and the code around it
+# never asks which platform it runs on.
+if(WIN32)
+  set(KORVANE_PLATFORM windows)
+  # Windows 10 and later, the wide-character forms of the API, and the lean headers.
+  target_compile_definitions(korvane_settings INTERFACE
+    _WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+else()
+  set(KORVANE_PLATFORM posix)
+endif()
+
 if(KORVANE_SANITIZE_ADDRESS)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -55,19 +68,15 @@ function(korvane_library name)
   endif()
 endfunction()
 
-# korvane_test(NAME SOURCES ... DEPS ...): one GoogleTest executable registered with ctest.
+# korvane_test(NAME SOURCES ... DEPS ... [LABELS ...] [PROPERTIES name value ...]): one GoogleTest
+# executable registered with ctest; PROPERTIES are further ctest properties of its tests.
 function(korvane_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
-  # The ThreadSanitizer build only builds and runs the tests of code with threads; the others stay
-  # defined (so folders may refer to them) but are neither built nor registered.
-  set(thread_tests_only FALSE)
-  if(KORVANE_THREAD_TESTS_ONLY AND NOT "threads" IN_LIST ARG_LABELS)
-    set(thread_tests_only TRUE)
-  endif()
-  if(thread_tests_only)
-    add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
-  else()
-    add_executable(${name} ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  # The tests of code with threads, which the ThreadSanitizer stage builds alone (the target
+  # thread_tests, tests/CMakeLists.txt) and runs by their label.
+  if("threads" IN_LIST ARG_LABELS)
+    set_property(GLOBAL APPEND PROPERTY KORVANE_THREAD_TESTS ${name})
   endif()
   # Tests see the folders of the libraries they link (see korvane_library) and tests/.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -77,9 +86,7 @@ function(korvane_test name)
     GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     KORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  if(NOT thread_tests_only)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${ARG_LABELS}")
-  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${ARG_LABELS}" ${ARG_PROPERTIES})
 endfunction()
 
 # Adds every immediate subfolder of the current folder that has a CMakeLists.txt, in the order given

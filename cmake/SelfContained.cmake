@@ -23,13 +23,18 @@ endif()
 
 # korvane_self_contained_executable(target): links the C++ runtime and libgcc statically, drops
 # references to libraries the program does not use (libdl and libpthread are part of libc now) and
-# unused code, supplies the unwinder's object lookup (C library 2.35; hidden, handing over to the C
-# library's where there is one) and the runtime's random source (arc4random, C library 2.36; hidden):
-# the file needs C library 2.34 at most and exports no symbol.
+# unused code, links the C-library shims (src/libc_shims: the unwinder's object lookup of C library
+# 2.35 and the runtime's random source arc4random of 2.36, both hidden): the file needs C library 2.34
+# at most and exports no symbol. On Windows everything but the system's own DLLs is linked in (the C++
+# runtime, libgcc, winpthread, zlib): the file runs on any Windows 10 as it is.
 function(korvane_self_contained_executable target)
-  if(KORVANE_SELF_CONTAINED)
-    target_sources(${target} PRIVATE
-      ${PROJECT_SOURCE_DIR}/src/app/find_object.cpp ${PROJECT_SOURCE_DIR}/src/app/arc4random.cpp)
+  if(NOT KORVANE_SELF_CONTAINED)
+    return()
+  endif()
+  if(WIN32)
+    target_link_options(${target} PRIVATE -static -Wl,--gc-sections)
+  else()
+    target_link_libraries(${target} PRIVATE korvane_libc_shims)
     target_link_options(${target} PRIVATE
       -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections -Wl,--exclude-libs,ALL)
   endif()

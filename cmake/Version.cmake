@@ -1,19 +1,13 @@
-# The version parts the catalogue compiles in, and the file packaging reads (korvane-version: the
-# version exactly as the plug-in announces it, major.minor.build).
-if(KORVANE_BUILD_NUMBER STREQUAL "")
-  set(KORVANE_BUILD_TEXT "${PROJECT_VERSION_PATCH}")
-else()
-  set(KORVANE_BUILD_TEXT "${KORVANE_BUILD_NUMBER}")
+# The build field of the version, the text the catalogue compiles in (KORVANE_BUILD_TEXT) and reads
+# as a decimal integer (shell/catalogue.cpp, the one place it is read), and the file packaging reads
+# (korvane-version: the version exactly as the plug-in announces it, major.minor.build). The field is
+# the project version's third part, which must therefore be a number the plug-in announces as
+# written: digits without a leading zero, at most 18 of them (any such number fits 64 bits).
+string(LENGTH "${PROJECT_VERSION_PATCH}" korvane_build_length)
+if(NOT PROJECT_VERSION_PATCH MATCHES "^(0|[1-9][0-9]*)$" OR korvane_build_length GREATER 18)
+  message(FATAL_ERROR "The third part of the project version (${PROJECT_VERSION_PATCH}) is the plug-in's build "
+                      "field: digits without a leading zero, at most 18")
 endif()
-# The catalogue reads the build text as a decimal integer and announces 999998 for anything else.
-string(LENGTH "${KORVANE_BUILD_TEXT}" korvane_build_length)
-if(KORVANE_BUILD_TEXT MATCHES "^[+-]?0*([0-9]+)$" AND korvane_build_length LESS 19)
-  math(EXPR korvane_build "${CMAKE_MATCH_1}")
-  if(KORVANE_BUILD_TEXT MATCHES "^-" AND NOT korvane_build EQUAL 0)
-    set(korvane_build "-${korvane_build}")
-  endif()
-else()
-  set(korvane_build 999998)
-endif()
+set(KORVANE_BUILD_TEXT "${PROJECT_VERSION_PATCH}")
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/korvane-version
-     CONTENT "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${korvane_build}\n")
+     CONTENT "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}\n")

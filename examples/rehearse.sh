@@ -1,26 +1,39 @@
 #!/usr/bin/env bash
 # Rehearses examples/pipeline.sh offline: starts korvane-sim on this machine with a fast clock, logs
 # `cf` in to it (a login of its own, in a scratch folder: ~/.cf is never touched), runs the pipeline
-# and stops the service. The exit status is the pipeline's.
+# and stops the service.
 #
-#   bash examples/rehearse.sh [--fail-in PHASE] [--journal FILE]
+#   bash examples/rehearse.sh [--fail-in PHASE] [--journal FILE] [--http] [--keep]
 #
 #   --fail-in PHASE  script a failure: the service fails the deployment when it reaches PHASE
-#                    (initial, rampup, test or rampdown), as a crashing app would
+#                    (initial: at its creation, rampup, test or rampdown), as a crashing app would
 #   --journal FILE   keep the service's record of every request it served in FILE
+#   --http           serve plain HTTP instead of HTTPS with a CA of its own
+#   --keep           leave the service running afterwards, to look at it (its page, cf korvane-list)
 #
-# Environment: KORVANE_SIM names the korvane-sim program (default: korvane-sim on PATH); every
-# setting of pipeline.sh passes through (RELEASE_LABEL defaults to rehearsal here).
+# Exit status: the pipeline's (0 released, 1 failed and rolled back), or 2 when the rehearsal could not
+# be set up (the line before says why). Environment: KORVANE_SIM names the korvane-sim program
+# (default: korvane-sim on PATH); every setting of pipeline.sh passes through (RELEASE_LABEL defaults
+# to rehearsal here).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 sim=${KORVANE_SIM:-korvane-sim}
 fail_in=
 journal=
+http=
+keep=
+refuse() {
+  echo "rehearsal: $1" >&2
+  echo "usage: bash examples/rehearse.sh [--fail-in PHASE] [--journal FILE] [--http] [--keep]" >&2
+  exit 2
+}
 while [ $# -gt 0 ]; do
   case $1 in
-    --fail-in) fail_in=$2; shift 2 ;;
-    --journal) journal=$2; shift 2 ;;
-    *) echo "usage: $0 [--fail-in PHASE] [--journal FILE]" >&2; exit 2 ;;
+    --fail-in) [ $# -ge 2 ] || refuse "--fail-in needs a phase: initial, rampup, test or rampdown"; fail_in=$2; shift 2 ;;
+    --journal) [ $# -ge 2 ] || refuse "--journal needs a file"; journal=$2; shift 2 ;;
+    --http) http=1; shift ;;
+    --keep) keep=1; shift ;;
+    *) refuse "unknown option $1" ;;
   esac
 done
 
@@ -37,18 +50,26 @@ trap stop EXIT
 
 # The two lines that start the service and point cf and the plug-in at it. One minute of service time
 # passes every second, so the phases of the pipeline take seconds.
-"$sim" --background --speed 60 --login "$work/cf" --env-file "$work/env" ${journal:+--journal "$journal"} >/dev/null
+"$sim" --background --speed 60 --login "$work/cf" --env-file "$work/env" ${http:+--http} \
+  ${journal:+--journal "$journal"} >"$work/started" || { echo "rehearsal: korvane-sim did not start" >&2; exit 2; }
 . "$work/env"
 
 export RELEASE_LABEL=${RELEASE_LABEL:-rehearsal}
 if [ -n "$fail_in" ]; then
-  # The control interface arms the failure for the deployment the pipeline is about to create.
-  curl -sS --fail-with-body --cacert "$SSL_CERT_FILE" -H "Authorization: bearer $KORVANE_SIM_TOKEN" \
-    -d "{\"deployment\":\"$RELEASE_LABEL\",\"phase\":\"$fail_in\"}" "$CF_KORVANE_ENDPOINT/control/fail" >/dev/null
+  # The control client arms the failure for the deployment the pipeline is about to create.
+  if ! answer=$("$sim" control --env-file "$work/env" fail "$RELEASE_LABEL" "$fail_in" 2>&1 >/dev/null); then
+    echo "rehearsal: the failure in $fail_in was not armed: ${answer#korvane-sim control: }" >&2
+    exit 2
+  fi
   echo "rehearsal: $RELEASE_LABEL will fail in phase $fail_in"
 fi
-echo "rehearsal: watch it at $CF_KORVANE_ENDPOINT/ui/"
+echo "rehearsal: watch it at $(sed -n 's/^web page: //p' "$work/started")"
 status=0
 bash "$here/pipeline.sh" || status=$?
 echo "rehearsal: the pipeline ended with status $status"
+if [ -n "$keep" ]; then
+  trap - EXIT
+  echo "rehearsal: korvane-sim goes on as process $KORVANE_SIM_PID; for cf and its controls: . $work/env"
+  echo "rehearsal: stop it with: kill $KORVANE_SIM_PID; rm -rf $work"
+fi
 exit "$status"

@@ -66,7 +66,7 @@ step() {
 
 # The service's own view of a deployment, straight from its REST interface.
 record() {
-  curl -sS --cacert "$SSL_CERT_FILE" -H "Authorization: $token" \
+  curl -sS --cacert "$SSL_CERT_FILE" -H @"$work/auth" \
     "$url/v1/$space_guid/update/$1/"
 }
 

@@ -16,9 +16,14 @@ fi
 # The linux arm64 plug-in: Debian's cross compiler, zlib and the libcurl headers for arm64 through
 # multiarch, and user-mode emulation to run it in the tests (with the arm64 libcurl it loads).
 packages+=(g++-aarch64-linux-gnu qemu-user-static zlib1g-dev:arm64 libcurl4-openssl-dev:arm64)
+# The win64 plug-in: Debian's mingw-w64 cross compiler (POSIX threads) and zlib for it; wine64 runs it
+# and the Windows host emulator in the tests (tests/wine), GoogleTest's sources build its unit tests.
+packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 googletest)
 # The self-contained local service links brotli's static archives; scripts/fetch-*.sh unpack Debian
 # source packages with Debian's patches; scripts/test.sh compiles the packaged files once (ccache).
 packages+=(libbrotli-dev dpkg-dev xz-utils ccache)
+# scripts/test.sh brings up the loopback interface of the network namespace its tests run in.
+packages+=(iproute2)
 add_arch=()
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   add_arch=(dpkg --add-architecture arm64)

@@ -2,40 +2,44 @@
 # Builds the release files into dist/:
 #   korvane-linux64        the self-contained plug-in for x86_64 Linux, stripped
 #   korvane-linuxarm64     the same for arm64 Linux (aarch64), cross-compiled
+#   korvane-win64.exe      the same for 64-bit Windows, cross-compiled with mingw-w64, stripped
 #   korvane-sim-linux64    the local service, self-contained, stripped
 #   SHA256SUMS             their checksums (sha256sum -c SHA256SUMS)
 #   repo-index.json        the plug-in's entry for a cf plug-in repository (SHA-1 checksums, as
 #                          repositories list them)
-# Builds only these (presets package and package-arm64: no tests, benchmarks or host emulator). Needs
-# the compiler and the arm64 cross compiler, CMake, Ninja, zlib (and zlib for arm64), the libcurl
-# headers (and those for arm64), and for the local service OpenSSL's and brotli's static archives and
-# the cpp-httplib and nlohmann/json headers (scripts/install-deps.sh installs them all), and the
-# sources of simdjson and cpp-httplib, fetched from Debian into deps/ once (network only then).
+# Builds only these (presets package, package-arm64 and package-win64: no tests, benchmarks or host
+# emulator). Needs the compiler and the arm64 and mingw-w64 cross compilers, CMake, Ninja, zlib (and
+# zlib for arm64 and for mingw-w64), the libcurl headers (and those for arm64), and for the local
+# service OpenSSL's and brotli's static archives and the cpp-httplib and nlohmann/json headers
+# (scripts/install-deps.sh installs them all), and the sources of simdjson and cpp-httplib, fetched
+# from Debian into deps/ once (network only then).
 # KORVANE_DOWNLOAD_URL is the folder the files will be published under (a placeholder otherwise).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/fetch-simdjson.sh
 bash scripts/fetch-httplib.sh
 jobs=${KORVANE_JOBS:-$(nproc)}
-for preset in package package-arm64; do
+for preset in package package-arm64 package-win64; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
 
-# The version as CMake wrote it for the catalogue; both builds must announce the same.
+# The version as CMake wrote it for the catalogue; every build must announce the same.
 version=$(cat build/package/korvane-version)
-if ! [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || [ "$version" != "$(cat build/package-arm64/korvane-version)" ]; then
+if ! [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || [ "$version" != "$(cat build/package-arm64/korvane-version)" ] ||
+  [ "$version" != "$(cat build/package-win64/korvane-version)" ]; then
   echo "package: no single plug-in version in build/package*/korvane-version" >&2
   exit 1
 fi
 
 mkdir -p dist
-rm -f dist/korvane-linux64 dist/korvane-linuxarm64 dist/korvane-sim-linux64 dist/SHA256SUMS dist/repo-index.json
+rm -f dist/korvane-linux64 dist/korvane-linuxarm64 dist/korvane-win64.exe dist/korvane-sim-linux64 dist/SHA256SUMS dist/repo-index.json
 strip --strip-all -o dist/korvane-linux64 build/package/src/app/korvane
 aarch64-linux-gnu-strip --strip-all -o dist/korvane-linuxarm64 build/package-arm64/src/app/korvane
+x86_64-w64-mingw32-strip --strip-all -o dist/korvane-win64.exe build/package-win64/src/app/korvane.exe
 strip --strip-all -o dist/korvane-sim-linux64 build/package/tools/korvane-sim/korvane-sim
 
-files=(korvane-linux64 korvane-linuxarm64 korvane-sim-linux64)
+files=(korvane-linux64 korvane-linuxarm64 korvane-win64.exe korvane-sim-linux64)
 (cd dist && sha256sum "${files[@]}" >SHA256SUMS)
 base=${KORVANE_DOWNLOAD_URL:-https://DOWNLOAD-HOST/korvane/$version}
 binary() {  # platform file: one entry of the index's binaries
@@ -51,7 +55,8 @@ cat >dist/repo-index.json <<JSON
       "version": "$version",
       "binaries": [
 $(binary linux64 korvane-linux64),
-$(binary linuxarm64 korvane-linuxarm64)
+$(binary linuxarm64 korvane-linuxarm64),
+$(binary win64 korvane-win64.exe)
       ]
     }
   ]

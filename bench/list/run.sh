@@ -51,7 +51,7 @@ for count in 10000 100000; do
   # Uncompressed, as curl -s asks.
   sim_start "$sim" --list-body "$work/list.json" --no-compression --user bench --org retail-org \
     --space-name production --space-guid "$space"
-  curl_cmd="curl -s --cacert $SSL_CERT_FILE -H 'Authorization: $token' $url/v1/$space/update/"
+  curl_cmd="curl -s --cacert $SSL_CERT_FILE -H @$work/auth $url/v1/$space/update/"
   "$host" run "$plugin" korvane-list -q >"$work/ids"
   [ "$(wc -l <"$work/ids")" = "$count" ] || { echo "korvane-list -q printed $(wc -l <"$work/ids") ids, expected $count" >&2; exit 1; }
   hyperfine --style none --warmup 2 --runs "$runs" --export-json "$work/wall.json" \

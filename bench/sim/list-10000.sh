@@ -16,11 +16,13 @@ space=bench-space
 
 . scripts/lib/sim.sh
 sim_workdir
+echo bench >"$work/token"
+echo 'Authorization: bearer bench' >"$work/auth"
 
 # Starts the service with the given flags; sets url and sim_pid.
 start_sim() {
   local started=$(date +%s%N)
-  "$sim" --seed "$count" --seed-space "$space" --token bench "$@" >"$work/out" 2>"$work/err" &
+  "$sim" --seed "$count" --seed-space "$space" --token-file "$work/token" "$@" >"$work/out" 2>"$work/err" &
   sim_pid=$!
   for _ in $(seq 200); do
     grep -q '^listening on ' "$work/out" 2>/dev/null && break
@@ -45,10 +47,10 @@ stats() {
 measure() {
   local label=$1; shift
   : >"$work/times"
-  curl -s -o "$work/body" "$@" -H 'Authorization: bearer bench' "$url/v1/$space/update/"  # warm-up
+  curl -s -o "$work/body" "$@" -H @"$work/auth" "$url/v1/$space/update/"  # warm-up
   for _ in $(seq "$runs"); do
     curl -s -o /dev/null -w '%{time_starttransfer} %{time_total}\n' "$@" \
-      -H 'Authorization: bearer bench' "$url/v1/$space/update/" >>"$work/times"
+      -H @"$work/auth" "$url/v1/$space/update/" >>"$work/times"
   done
   echo "  $label, $runs requests, answer of $(wc -c <"$work/body") bytes:"
   echo "    first byte: $(cut -d' ' -f1 "$work/times" | stats)"

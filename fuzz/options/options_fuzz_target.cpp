@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "options/flag_set.h"
+#include "option_parser/flag_set.h"
 #include "split_input.h"
 #include "time/duration.h"
 #include "time/string_to_seconds.h"
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)time::StringToSeconds(argument);
   }
 
-  options::FlagSet set("korvane-fuzz");
+  option_parser::FlagSet set("korvane-fuzz");
   set.StringVar("label", "", "label of the deployment");
   set.Shorthand("l", "label");
   set.StringVar("algorithm", "rb", "deployment algorithm");
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)set.Parse(arguments);
   }
   (void)set.Args();
-  set.VisitAll([](const options::Flag& flag) { (void)flag.valueText(); });
+  set.VisitAll([](const option_parser::Flag& flag) { (void)flag.valueText(); });
   (void)set.GetDuration("rampup");
   (void)set.GetString("label");
   (void)set.GetBool("quiet");

@@ -21,9 +21,10 @@ sim_cleanup() {
 
 # sim_start SIM ARGS...: starts the service with its certificates in $work/certs and its login for cf
 # in $work/cf (ARGS may name it: --user, --org, --space-name, --space-guid); sets `url` to the address
-# it names on its first line, `sim_pid`, and `token` to the Authorization header of the login, and
-# exports CF_HOME, SSL_CERT_FILE and CF_KORVANE_ENDPOINT for the plug-in. Ends the script when the
-# service does not start.
+# it names on its first line and `sim_pid`, writes the Authorization header of the login to
+# $work/auth (for curl -H @"$work/auth": the token is on no command line), and exports CF_HOME,
+# SSL_CERT_FILE and CF_KORVANE_ENDPOINT for the plug-in. Ends the script when the service does not
+# start.
 sim_start() {
   local program=$1
   shift
@@ -43,5 +44,5 @@ sim_start() {
     exit 1
   fi
   . "$work/sim.env"
-  token="bearer $KORVANE_SIM_TOKEN"
+  (umask 077 && printf 'Authorization: bearer %s\n' "$KORVANE_SIM_TOKEN" >"$work/auth")
 }

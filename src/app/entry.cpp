@@ -1,6 +1,6 @@
 #include "app/entry.h"
 
-#include "app/dispatch_table.h"
+#include "commands/command_table.h"
 #include "host/start.h"
 #include "options/startup_values.h"
 #include "output/exit.h"
@@ -12,7 +12,7 @@ void entry(int argc, char** argv) {
   options::initStartupValues();
   // Lives for the whole process and is never destroyed: the worker thread may still use it while the
   // process ends.
-  auto* cmd = new MultiCmd(&buildDispatchTable);
+  auto* cmd = new shell::MultiCmd(&commands::commandTable);
   host::Start(*cmd, argc, argv);
   output::exitProcess(0);
 }

@@ -11,8 +11,10 @@
 #include <utility>
 
 #include "commands/command_line.h"
+#include "commands/command_table.h"
 #include "commands/commands.h"
-#include "commands/option_sets.h"
+#include "commands/option_texts.h"
+#include "commands/verdict.h"
 #include "i18n/i18n.h"
 #include "model/phase.h"
 #include "model/status.h"
@@ -23,13 +25,14 @@
 #include "render/labels.h"
 #include "render/time_remaining.h"
 #include "service/lookup.h"
+#include "ui/color.h"
 
 namespace korvane::commands {
 namespace {
 
 // What the waiting worker works with, all fixed before it starts.
 struct Watch {
-  MultiCmd* cmd;
+  shell::MultiCmd* cmd;
   service::Exchange exchange;
   FetchDeployment fetch;
   std::string labelOrId;         // as the user typed it
@@ -53,7 +56,7 @@ void watch(const Watch& w, const std::shared_ptr<PollingWait>& wait) {
     const bool pollAgain = wait->report([&]() -> std::optional<std::string> {
       poll.release();
       if (refreshed.err) {
-        w.cmd->ui->Say(w.cmd->FailureColor("FAILED"));
+        sayFailed(*w.cmd->ui);
         output::writeStdout(i18n::T(w.pollErrorId, {{"Id", w.labelOrId}, {"Err", *refreshed.err}}));
         output::exitProcess(1);
       }
@@ -72,174 +75,244 @@ std::optional<std::string> waitForWorker(Watch w, WaitClock& clock, Duration wai
   return wait->await(deadline);
 }
 
+constexpr shell::OptionDescriptor kQuiet{.name = "quiet",
+                                         .shorthand = "q",
+                                         .kind = shell::OptionDescriptor::Kind::Bool,
+                                         .defaultValue = "false",
+                                         .usage = kQuietUsage,
+                                         .help = "Just waits, doesn't show anything."};
+
+constexpr shell::OptionDescriptor waitOption(std::string_view defaultValue) {
+  return {.name = "wait",
+          .shorthand = "w",
+          .defaultValue = defaultValue,
+          .usage = kWaitUsage,
+          .placeholder = "TIME",
+          .help = kWaitHelp};
+}
+
+constexpr shell::OptionDescriptor kCheckPhaseOptions[] = {
+    {.name = "phase",
+     .shorthand = "p",
+     .defaultValue = "rampup",
+     .makeUsage = [] { return options::phaseHelp(); },
+     .placeholder = "PHASE",
+     .help =
+         "Where PHASE is either rampup, test, rampdown, or final.  Sets the desired goal mapping and group "
+         "sizes."},
+    waitOption("1m"),
+    kQuiet,
+};
+
+constexpr shell::CommandDescriptor kCheckPhase{
+    .word = "check-phase",
+    .body = &check_phase,
+    .help =
+        "Checks if the current deployment is in the expected state and current state. If the --wait option "
+        "is "
+        "specified, the command will wait for deployment to reach the expected phase.",
+    .usage = "  cf korvane-check-phase [<label|id>]",
+    .positionalArgs = 1,
+    .options = kCheckPhaseOptions,
+};
+
+constexpr shell::OptionDescriptor kCheckStatusOptions[] = {
+    {.name = "status",
+     .shorthand = "s",
+     .usage = "a deployment status such as in_progress, or rolled_back",
+     .placeholder = "PHASE",
+     .help = "Where PHASE is either in_progress, paused, completed, rolling_back, rolled_back, or failed.  "
+             "Specifies the expected status for a deployment."},
+    waitOption(""),
+    kQuiet,
+};
+
+constexpr shell::CommandDescriptor kCheckStatus{
+    .word = "check-status",
+    .body = &check_status,
+    .help =
+        "Queries what the current deployment status is, or check if the current deployment's status matches "
+        "the expected status.",
+    .usage = "  cf korvane-check-status [<label|id>]",
+    .positionalArgs = 1,
+    .options = kCheckStatusOptions,
+};
+
 }  // namespace
 
-MaybeError checkPhase(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
-  options::FlagSet flagSet("check-phase");
-  declareCheckPhaseOptions(flagSet);
-  auto args = processOptions(cmd, flagSet, 1);
-  if (args.err) return args.err;
-  const std::string labelOrId = args.value.args[0];
-  const service::Exchange& exchange = args.value.exchange;
+const shell::CommandDescriptor& checkPhaseCommand() {
+  return kCheckPhase;
+}
 
-  const auto phase = model::ParsePhase(flagSet.GetString("phase"));
-  if (phase.err || phase.value.Before(model::PhaseRampup) || model::PhaseFinal.Before(phase.value)) {
-    return Error(i18n::T(
-        "Error checking phase for deployment ({{.Value}}): phase must be one of ({{.AllowedValues}})\n",
-        {{"Value", labelOrId}, {"AllowedValues", options::phaseValuesAllowedText()}}));
-  }
-  const model::Phase desired = phase.value;
-  const auto waitTime = time::parseDuration(flagSet.GetString("wait"));
-  if (waitTime.err) {
-    return Error(
-        i18n::T("Error checking phase for deployment, could not parse wait as a duration (eg. 1s, 2m, "
-                "1.5h, 1h30m, etc..): {{.Err}}\n",
-                {{"Err", *waitTime.err}}));
-  }
-  const bool quiet = flagSet.GetBool("quiet");
+const shell::CommandDescriptor& checkStatusCommand() {
+  return kCheckStatus;
+}
 
-  const auto found = fetch(exchange, labelOrId);
-  if (found.err) {
-    cmd.ui->Say(cmd.FailureColor("FAILED"));
-    return found.err;
-  }
-  const model::Phase current = found.value.CurrentPhase;
-  if (desired.Before(current)) {
-    if (!quiet) {
-      cmd.ui->Say(i18n::T("Current phase ({{.Current}}) after desired phase ({{.Check}})\n",
-                          {{"Current", current.String()}, {"Check", desired.String()}}));
+MaybeError checkPhase(shell::MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
+  return withCommandLine(cmd, checkPhaseCommand(), [&](const CommandLine& line) -> MaybeError {
+    const std::string labelOrId = line.args[0];
+    const option_parser::FlagSet& flagSet = line.flags;
+    const service::Exchange& exchange = line.exchange;
+
+    const auto phase = model::ParsePhase(flagSet.GetString("phase"));
+    if (phase.err || phase.value.Before(model::PhaseRampup) || model::PhaseFinal.Before(phase.value)) {
+      return Error(i18n::T(
+          "Error checking phase for deployment ({{.Value}}): phase must be one of ({{.AllowedValues}})\n",
+          {{"Value", labelOrId}, {"AllowedValues", options::phaseValuesAllowedText()}}));
     }
-    return std::nullopt;
-  }
-  if (desired.Equal(current)) {
-    if (!quiet) {
-      cmd.ui->Say(i18n::T("Already in expected phase ({{.Phase}})\n", {{"Phase", current.String()}}));
+    const model::Phase desired = phase.value;
+    const auto waitTime = time::parseDuration(flagSet.GetString("wait"));
+    if (waitTime.err) {
+      return Error(
+          i18n::T("Error checking phase for deployment, could not parse wait as a duration (eg. 1s, 2m, "
+                  "1.5h, 1h30m, etc..): {{.Err}}\n",
+                  {{"Err", *waitTime.err}}));
     }
-    return std::nullopt;
-  }
+    const bool quiet = flagSet.GetBool("quiet");
 
-  const std::string id = render::DeploymentIdText(found.value);
-  if (!quiet) {
-    output::writeStdout(i18n::T(
-        "Waiting {{.Time}} for deployment ({{.Id}}) to transition from current phase "
-        "({{.Current}}) to phase ({{.Phase}})\n",
-        {{"Time", waitTime.value}, {"Id", id}, {"Current", current.String()}, {"Phase", desired.String()}}));
-  }
-  // Only the very phase ends the wait: a deployment that has moved beyond it keeps the worker
-  // polling until the wait time runs out.
-  auto reached = [quiet, desired, labelOrId](const model::Deployment& refreshed,
-                                             Duration elapsed) -> std::optional<std::string> {
-    const model::Phase now = refreshed.CurrentPhase;
+    const auto found = fetch(exchange, labelOrId);
+    if (found.err) {
+      return failed(*cmd.ui, *found.err);
+    }
+    const model::Phase current = found.value.CurrentPhase;
+    if (desired.Before(current)) {
+      if (!quiet) {
+        cmd.ui->Say(i18n::T("Current phase ({{.Current}}) after desired phase ({{.Check}})\n",
+                            {{"Current", current.String()}, {"Check", desired.String()}}));
+      }
+      return std::nullopt;
+    }
+    if (desired.Equal(current)) {
+      if (!quiet) {
+        cmd.ui->Say(i18n::T("Already in expected phase ({{.Phase}})\n", {{"Phase", current.String()}}));
+      }
+      return std::nullopt;
+    }
+
+    const std::string id = render::DeploymentIdText(found.value);
     if (!quiet) {
       output::writeStdout(
-          i18n::T("Refreshed deployment after {{.Time}}: current phase = {{.Current}}, phase to wait for = "
-                  "{{.Phase}}\n",
-                  {{"Time", render::FormatTimeRemaining(elapsed)},
-                   {"Current", now.String()},
+          i18n::T("Waiting {{.Time}} for deployment ({{.Id}}) to transition from current phase "
+                  "({{.Current}}) to phase ({{.Phase}})\n",
+                  {{"Time", waitTime.value},
+                   {"Id", id},
+                   {"Current", current.String()},
                    {"Phase", desired.String()}}));
     }
-    if (!now.Equal(desired)) return std::nullopt;
-    if (!quiet) {
-      output::writeStdout(i18n::T("Reached expected phase ({{.Phase}}) for deployment ({{.Id}})\n",
-                                  {{"Phase", desired.String()}, {"Id", labelOrId}}));
+    // Only the very phase ends the wait: a deployment that has moved beyond it keeps the worker
+    // polling until the wait time runs out.
+    auto reached = [quiet, desired, labelOrId](const model::Deployment& refreshed,
+                                               Duration elapsed) -> std::optional<std::string> {
+      const model::Phase now = refreshed.CurrentPhase;
+      if (!quiet) {
+        output::writeStdout(
+            i18n::T("Refreshed deployment after {{.Time}}: current phase = {{.Current}}, phase to wait for = "
+                    "{{.Phase}}\n",
+                    {{"Time", render::FormatTimeRemaining(elapsed)},
+                     {"Current", now.String()},
+                     {"Phase", desired.String()}}));
+      }
+      if (!now.Equal(desired)) return std::nullopt;
+      if (!quiet) {
+        output::writeStdout(i18n::T("Reached expected phase ({{.Phase}}) for deployment ({{.Id}})\n",
+                                    {{"Phase", desired.String()}, {"Id", labelOrId}}));
+      }
+      return "phase reached";
+    };
+    const Watch w{
+        &cmd,        exchange, fetch, labelOrId, "Error checking phase for deployment ({{.Id}}): {{.Err}}\n",
+        clock.now(), reached};
+    if (auto message = waitForWorker(w, clock, waitTime.value)) {
+      cmd.debug(*message + ": " + desired.String());
+      return std::nullopt;
     }
-    return "phase reached";
-  };
-  const Watch w{
-      &cmd,        exchange, fetch, labelOrId, "Error checking phase for deployment ({{.Id}}): {{.Err}}\n",
-      clock.now(), reached};
-  if (auto message = waitForWorker(w, clock, waitTime.value)) {
-    cmd.debug(*message + ": " + desired.String());
-    return std::nullopt;
-  }
-  return Error(i18n::T(
-      "Error waiting for deployment ({{.Id}}) in phase ({{.Phase}}) to reach phase ({{.Check}}), "
-      "timeout of {{.Time}} reached\n",
-      {{"Id", id}, {"Phase", current.String()}, {"Check", desired.String()}, {"Time", waitTime.value}}));
-}
-
-MaybeError checkStatus(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
-  options::FlagSet flagSet("check-status");
-  declareCheckStatusOptions(flagSet);
-  auto args = processOptions(cmd, flagSet, 1);
-  if (args.err) return args.err;
-  const std::string labelOrId = args.value.args[0];
-  const service::Exchange& exchange = args.value.exchange;
-
-  const std::string statusText = flagSet.GetString("status");
-  const auto status = model::ParseStatus(statusText);
-  if (status.err) {
     return Error(i18n::T(
-        "Error checking status for deployment ({{.Id}}): status must be one of ({{.ValuesAllowed}})\n",
-        {{"Id", labelOrId}, {"ValuesAllowed", options::statusValuesAllowedText()}}));
-  }
-  // The service's form of the status: every form the user is offered compares equal to what the
-  // service reports ("rolled_back", "rolled back" and ABORTED alike).
-  const std::string& wanted = status.value;
-  const std::string waitText = flagSet.GetString("wait");
-  Duration waitTime{};
-  if (!waitText.empty()) {
-    const auto parsed = time::parseDuration(waitText);
-    if (parsed.err) {
-      return Error(
-          i18n::T("Error checking status for deployment, could not parse --wait as a duration (eg. 1s, "
-                  "2m, 1.5h, 1h30m, etc..): {{.Err}}\n",
-                  {{"Err", *parsed.err}}));
-    }
-    waitTime = parsed.value;
-  }
-  const bool quiet = flagSet.GetBool("quiet");
-
-  const auto found = fetch(exchange, labelOrId);
-  if (found.err) {
-    cmd.ui->Say(cmd.FailureColor("FAILED"));
-    return found.err;
-  }
-  const model::Deployment& first = found.value;
-  // The status word is the answer itself, so it is shown in quiet mode too.
-  cmd.ui->Say(render::ColoredDeploymentStatus(first));
-  if (wanted.empty() || model::HasStatus(first, wanted)) return std::nullopt;
-  if (waitText.empty()) return Error("FAILED: " + render::DeploymentStatusText(first));
-
-  auto reached = [c = &cmd, quiet, wanted, statusText, labelOrId](
-                     const model::Deployment& refreshed, Duration elapsed) -> std::optional<std::string> {
-    if (!quiet) {
-      c->ui->Say(
-          i18n::T("Refreshed deployment after {{.Time}}: current status = {{.Status}}, status to wait for = "
-                  "{{.Value}}\n",
-                  {{"Time", render::FormatTimeRemaining(elapsed)},
-                   {"Status", render::ColoredDeploymentStatus(refreshed)},
-                   {"Value", statusText}}));
-    }
-    if (!model::HasStatus(refreshed, wanted)) return std::nullopt;
-    if (!quiet) {
-      output::writeStdout(
-          i18n::T("Reached expected status ({{.Status}}) for deployment ({{.Id}})\n",
-                  {{"Status", render::ColoredDeploymentStatus(refreshed)}, {"Id", labelOrId}}));
-    }
-    return "status reached";
-  };
-  const Watch w{
-      &cmd,        exchange, fetch, labelOrId, "Error checking status for deployment ({{.Id}}): {{.Err}}\n",
-      clock.now(), reached};
-  if (auto message = waitForWorker(w, clock, waitTime)) {
-    cmd.debug(*message + ": " + wanted);
-    return std::nullopt;
-  }
-  return Error(
-      i18n::T("Error waiting for deployment ({{.Id}}) in status ({{.Status}}) to reach status "
-              "({{.Reach}}), timeout of {{.Time}} reached\n",
-              {{"Id", cmd.EntityNameColor(render::DeploymentIdText(first))},
-               {"Status", render::ColoredDeploymentStatus(first)},
-               {"Reach", statusText},
-               {"Time", waitTime}}));
+        "Error waiting for deployment ({{.Id}}) in phase ({{.Phase}}) to reach phase ({{.Check}}), "
+        "timeout of {{.Time}} reached\n",
+        {{"Id", id}, {"Phase", current.String()}, {"Check", desired.String()}, {"Time", waitTime.value}}));
+  });
 }
 
-MaybeError check_phase(MultiCmd& cmd) {
+MaybeError checkStatus(shell::MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock) {
+  return withCommandLine(cmd, checkStatusCommand(), [&](const CommandLine& line) -> MaybeError {
+    const std::string labelOrId = line.args[0];
+    const option_parser::FlagSet& flagSet = line.flags;
+    const service::Exchange& exchange = line.exchange;
+
+    const std::string statusText = flagSet.GetString("status");
+    const auto status = model::ParseStatus(statusText);
+    if (status.err) {
+      return Error(i18n::T(
+          "Error checking status for deployment ({{.Id}}): status must be one of ({{.ValuesAllowed}})\n",
+          {{"Id", labelOrId}, {"ValuesAllowed", options::statusValuesAllowedText()}}));
+    }
+    // The service's form of the status: every form the user is offered compares equal to what the
+    // service reports ("rolled_back", "rolled back" and ABORTED alike).
+    const std::string& wanted = status.value;
+    const std::string waitText = flagSet.GetString("wait");
+    Duration waitTime{};
+    if (!waitText.empty()) {
+      const auto parsed = time::parseDuration(waitText);
+      if (parsed.err) {
+        return Error(
+            i18n::T("Error checking status for deployment, could not parse --wait as a duration (eg. 1s, "
+                    "2m, 1.5h, 1h30m, etc..): {{.Err}}\n",
+                    {{"Err", *parsed.err}}));
+      }
+      waitTime = parsed.value;
+    }
+    const bool quiet = flagSet.GetBool("quiet");
+
+    const auto found = fetch(exchange, labelOrId);
+    if (found.err) {
+      return failed(*cmd.ui, *found.err);
+    }
+    const model::Deployment& first = found.value;
+    // The status word is the answer itself, so it is shown in quiet mode too.
+    cmd.ui->Say(render::ColoredDeploymentStatus(first));
+    if (wanted.empty() || model::HasStatus(first, wanted)) return std::nullopt;
+    if (waitText.empty()) return Error("FAILED: " + render::DeploymentStatusText(first));
+
+    auto reached = [c = &cmd, quiet, wanted, statusText, labelOrId](
+                       const model::Deployment& refreshed, Duration elapsed) -> std::optional<std::string> {
+      if (!quiet) {
+        c->ui->Say(i18n::T(
+            "Refreshed deployment after {{.Time}}: current status = {{.Status}}, status to wait for = "
+            "{{.Value}}\n",
+            {{"Time", render::FormatTimeRemaining(elapsed)},
+             {"Status", render::ColoredDeploymentStatus(refreshed)},
+             {"Value", statusText}}));
+      }
+      if (!model::HasStatus(refreshed, wanted)) return std::nullopt;
+      if (!quiet) {
+        output::writeStdout(
+            i18n::T("Reached expected status ({{.Status}}) for deployment ({{.Id}})\n",
+                    {{"Status", render::ColoredDeploymentStatus(refreshed)}, {"Id", labelOrId}}));
+      }
+      return "status reached";
+    };
+    const Watch w{
+        &cmd,        exchange, fetch, labelOrId, "Error checking status for deployment ({{.Id}}): {{.Err}}\n",
+        clock.now(), reached};
+    if (auto message = waitForWorker(w, clock, waitTime)) {
+      cmd.debug(*message + ": " + wanted);
+      return std::nullopt;
+    }
+    return Error(
+        i18n::T("Error waiting for deployment ({{.Id}}) in status ({{.Status}}) to reach status "
+                "({{.Reach}}), timeout of {{.Time}} reached\n",
+                {{"Id", ui::EntityNameColor(render::DeploymentIdText(first))},
+                 {"Status", render::ColoredDeploymentStatus(first)},
+                 {"Reach", statusText},
+                 {"Time", waitTime}}));
+  });
+}
+
+MaybeError check_phase(shell::MultiCmd& cmd) {
   return checkPhase(cmd, &service::getDeploymentByLabelOrId, steadyWaitClock());
 }
 
-MaybeError check_status(MultiCmd& cmd) {
+MaybeError check_status(shell::MultiCmd& cmd) {
   return checkStatus(cmd, &service::getDeploymentByLabelOrId, steadyWaitClock());
 }
 

@@ -22,7 +22,7 @@ using FetchDeployment = Result<model::Deployment> (*)(const service::Exchange& e
 // poll, whatever the wait time.
 inline constexpr Duration kPollInterval = std::chrono::seconds(10);
 
-MaybeError checkPhase(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock);
-MaybeError checkStatus(MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock);
+MaybeError checkPhase(shell::MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock);
+MaybeError checkStatus(shell::MultiCmd& cmd, FetchDeployment fetch, WaitClock& clock);
 
 }  // namespace korvane::commands

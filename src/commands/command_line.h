@@ -1,34 +1,34 @@
 #pragma once
-// Pieces shared by the command bodies: option processing, and the action line that names the
-// deployment and the space.
+// What a command body starts from: option processing as the command's descriptor says, and the
+// exchange record made once from what it found.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "errors/error.h"
-#include "options/flag_set.h"
+#include "option_parser/flag_set.h"
 #include "service/exchange.h"
+#include "shell/command_descriptor.h"
 #include "shell/multi_cmd.h"
+#include "ui/ui.h"
 
 namespace korvane::commands {
 
-// What option processing gives a command body besides its own options' values.
 struct CommandLine {
+  option_parser::FlagSet flags;   // the command's options, as given
   std::vector<std::string> args;  // the positional arguments, as typed
-  service::Exchange exchange;     // made once, for every request of the command
+  service::Exchange exchange;     // for every request of the command
 };
 
-// How a command returns an error of option processing.
-enum class OptionErrorEnd {
-  LineBreak,  // the text followed by a line break (every command but list)
-  AsIs,       // the text as it is (list)
-};
+// Processes the command line as the descriptor says. The error is the one the body returns: the
+// option processing text, followed by a line break unless the descriptor says otherwise.
+Result<CommandLine> processOptions(shell::MultiCmd& cmd, const shell::CommandDescriptor& command);
 
-// Processes the command line of a command that takes positionalArgs positional arguments and, when
-// needsSpace, a target space. Returns the positional arguments and the exchange record, or the error
-// the command returns.
-Result<CommandLine> processOptions(MultiCmd& cmd, options::FlagSet& flagSet, int positionalArgs,
-                                   bool needsSpace = true, OptionErrorEnd end = OptionErrorEnd::LineBreak);
+// The start every command body shares: processes the command line and runs the rest of the body on
+// what it found, or returns the option processing error without running it.
+MaybeError withCommandLine(shell::MultiCmd& cmd, const shell::CommandDescriptor& command,
+                           const std::function<MaybeError(const CommandLine& line)>& rest);
 
 // Says the catalogue message messageId (translated) with DepIdOrLabel = the label or id as typed and
 // SpaceName = the target space's GUID, both in the entity-name colour.

@@ -6,16 +6,16 @@
 
 namespace korvane::commands {
 
-MaybeError info(MultiCmd& cmd);          // service-info
-MaybeError begin(MultiCmd& cmd);         // create
-MaybeError step(MultiCmd& cmd);          // advance
-MaybeError rollback(MultiCmd& cmd);      // rollback
-MaybeError list(MultiCmd& cmd);          // list
-MaybeError show(MultiCmd& cmd);          // show
-MaybeError pause(MultiCmd& cmd);         // pause
-MaybeError resume(MultiCmd& cmd);        // resume
-MaybeError check_phase(MultiCmd& cmd);   // check-phase
-MaybeError check_status(MultiCmd& cmd);  // check-status
-MaybeError delete_(MultiCmd& cmd);       // delete ("delete" is a C++ keyword)
+MaybeError info(shell::MultiCmd& cmd);          // service-info
+MaybeError begin(shell::MultiCmd& cmd);         // create
+MaybeError step(shell::MultiCmd& cmd);          // advance
+MaybeError rollback(shell::MultiCmd& cmd);      // rollback
+MaybeError list(shell::MultiCmd& cmd);          // list
+MaybeError show(shell::MultiCmd& cmd);          // show
+MaybeError pause(shell::MultiCmd& cmd);         // pause
+MaybeError resume(shell::MultiCmd& cmd);        // resume
+MaybeError check_phase(shell::MultiCmd& cmd);   // check-phase
+MaybeError check_status(shell::MultiCmd& cmd);  // check-status
+MaybeError delete_(shell::MultiCmd& cmd);       // delete ("delete" is a C++ keyword)
 
 }  // namespace korvane::commands

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "commands/command_line.h"
+#include "commands/command_table.h"
 #include "commands/commands.h"
-#include "commands/option_sets.h"
+#include "commands/option_texts.h"
+#include "commands/verdict.h"
 #include "i18n/i18n.h"
 #include "output/streams.h"
 #include "service/path_segment.h"
@@ -13,63 +15,108 @@
 namespace korvane::commands {
 namespace {
 
-// Pause and resume differ only in their option set name, action line and path.
-MaybeError putAction(MultiCmd& cmd, const std::string& name, std::string_view actionLineId) {
-  options::FlagSet flagSet(name);
-  auto args = processOptions(cmd, flagSet, 1);
-  if (args.err) {
-    return args.err;
-  }
-  const std::string& labelOrId = args.value.args[0];
-  const service::Exchange& exchange = args.value.exchange;
-  sayActionLine(*cmd.ui, actionLineId, labelOrId, exchange);
-  auto sent = service::doRequest(exchange, service::ActionPut,
-                                 "/update/" + service::pathSegment(labelOrId) + "/action/" + name + "/");
-  if (sent.err) {
-    cmd.ui->Say(cmd.FailureColor("FAILED"));
-    return sent.err;
-  }
-  cmd.ui->Say(cmd.SuccessColor("OK"));
-  return std::nullopt;
+// Pause and resume differ only in their descriptor, action line and path.
+MaybeError putAction(shell::MultiCmd& cmd, const shell::CommandDescriptor& command,
+                     std::string_view actionLineId) {
+  return withCommandLine(cmd, command, [&](const CommandLine& line) -> MaybeError {
+    const std::string& labelOrId = line.args[0];
+    const service::Exchange& exchange = line.exchange;
+    sayActionLine(*cmd.ui, actionLineId, labelOrId, exchange);
+    auto sent = service::doRequest(
+        exchange, service::ActionPut,
+        "/update/" + service::pathSegment(labelOrId) + "/action/" + std::string(command.word) + "/");
+    if (sent.err) {
+      return failed(*cmd.ui, *sent.err);
+    }
+    sayOk(*cmd.ui);
+    return std::nullopt;
+  });
 }
 
 }  // namespace
 
-MaybeError pause(MultiCmd& cmd) {
-  return putAction(cmd, "pause", "Pausing deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...");
+namespace {
+
+constexpr shell::CommandDescriptor kPause{
+    .word = "pause",
+    .body = &pause,
+    .help = "Immediately stops scaling and mapping.",
+    .usage = "  cf korvane-pause [<label|id>]",
+    .positionalArgs = 1,
+};
+
+constexpr shell::CommandDescriptor kResume{
+    .word = "resume",
+    .body = &resume,
+    .help = "Resumes a paused deployment.",
+    .usage = "  cf korvane-resume [<label|id>]",
+    .positionalArgs = 1,
+};
+
+constexpr shell::OptionDescriptor kDeleteOptions[] = {
+    {.name = "force",
+     .shorthand = "f",
+     .kind = shell::OptionDescriptor::Kind::Bool,
+     .defaultValue = "false",
+     .usage = "Allow deletion of deployments that have not yet finished.",
+     .shorthandUsage = kForceShorthandUsage,
+     .help = "Allows deletion of deployments that have not yet finished."},
+};
+
+constexpr shell::CommandDescriptor kDelete{
+    .word = "delete",
+    .body = &delete_,
+    .help = "Removes a completed or rolled-back deployment from the results of cf korvane-list.",
+    .usage = "  cf korvane-delete [<label|id>]",
+    .positionalArgs = 1,
+    .options = kDeleteOptions,
+};
+
+}  // namespace
+
+const shell::CommandDescriptor& pauseCommand() {
+  return kPause;
 }
 
-MaybeError resume(MultiCmd& cmd) {
-  return putAction(cmd, "resume", "Resuming deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...");
+const shell::CommandDescriptor& resumeCommand() {
+  return kResume;
 }
 
-MaybeError delete_(MultiCmd& cmd) {
-  options::FlagSet flagSet("delete");
-  declareDeleteOptions(flagSet);
-  auto args = processOptions(cmd, flagSet, 1);
-  if (args.err) {
-    return args.err;
-  }
-  const std::string& labelOrId = args.value.args[0];
-  const service::Exchange& exchange = args.value.exchange;
-  sayActionLine(*cmd.ui, "Deleting deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...", labelOrId,
-                exchange);
-  // Without force the service deletes only a finished deployment.
-  const std::string query = flagSet.GetBool("force") ? "?force=true" : "";
-  auto sent = service::doRequest(exchange, service::ActionDelete,
-                                 "/update/" + service::pathSegment(labelOrId) + "/" + query);
-  if (sent.err) {
-    cmd.ui->Say(cmd.FailureColor("FAILED"));
-    return sent.err;
-  }
-  if (sent.value.StatusCode != 204) {
-    return Error(i18n::T("Error deleting deployment ({{.Id}}), may need to 'rollback' the deployment first\n",
-                         {{"Id", labelOrId}}));
-  }
-  cmd.ui->Say(cmd.SuccessColor("OK"));
-  // Written as is: the label as typed, "%" and all, already ending in a line break.
-  output::writeStdout(i18n::T("Successfully deleted deployment ({{.Id}})\n", {{"Id", labelOrId}}));
-  return std::nullopt;
+const shell::CommandDescriptor& deleteCommand() {
+  return kDelete;
+}
+
+MaybeError pause(shell::MultiCmd& cmd) {
+  return putAction(cmd, pauseCommand(), "Pausing deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...");
+}
+
+MaybeError resume(shell::MultiCmd& cmd) {
+  return putAction(cmd, resumeCommand(), "Resuming deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...");
+}
+
+MaybeError delete_(shell::MultiCmd& cmd) {
+  return withCommandLine(cmd, deleteCommand(), [&](const CommandLine& line) -> MaybeError {
+    const std::string& labelOrId = line.args[0];
+    const service::Exchange& exchange = line.exchange;
+    sayActionLine(*cmd.ui, "Deleting deployment {{.DepIdOrLabel}} / space {{.SpaceName}}...", labelOrId,
+                  exchange);
+    // Without force the service deletes only a finished deployment.
+    const std::string query = line.flags.GetBool("force") ? "?force=true" : "";
+    auto sent = service::doRequest(exchange, service::ActionDelete,
+                                   "/update/" + service::pathSegment(labelOrId) + "/" + query);
+    if (sent.err) {
+      return failed(*cmd.ui, *sent.err);
+    }
+    if (sent.value.StatusCode != 204) {
+      return Error(
+          i18n::T("Error deleting deployment ({{.Id}}), may need to 'rollback' the deployment first\n",
+                  {{"Id", labelOrId}}));
+    }
+    sayOk(*cmd.ui);
+    // Written as is: the label as typed, "%" and all, already ending in a line break.
+    output::writeStdout(i18n::T("Successfully deleted deployment ({{.Id}})\n", {{"Id", labelOrId}}));
+    return std::nullopt;
+  });
 }
 
 }  // namespace korvane::commands

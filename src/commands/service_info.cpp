@@ -1,32 +1,48 @@
+// korvane-service-info: the service endpoint in use and what the service says about itself.
 #include "commands/service_info.h"
 
 #include "commands/command_line.h"
-#include "i18n/i18n.h"
+#include "commands/command_table.h"
+#include "commands/verdict.h"
 #include "model/records.h"
 #include "render/service_info.h"
 #include "service/request.h"
 
 namespace korvane::commands {
 
-MaybeError info(MultiCmd& cmd) {
-  options::FlagSet flagSet("service-info");
-  // The service information needs no target space, so no space is read or required.
-  auto parsed = processOptions(cmd, flagSet, 0, /*needsSpace=*/false);
-  if (parsed.err) {
-    return parsed.err;
-  }
-  const service::Exchange& exchange = parsed.value.exchange;
+namespace {
 
-  model::UpdateServerInfo serverInfo;
-  auto sent = service::doRequest(exchange, service::ActionGet, "/info/", service::decodeInto(serverInfo));
-  if (sent.err) {
-    cmd.ui->Say(cmd.FailureColor("FAILED"));
-    return sent.err;
-  }
-  cmd.ui->Say(cmd.SuccessColor("OK"));
-  cmd.ui->Say("");
-  render::RenderServiceInfo(*cmd.ui, exchange.serviceEndpoint, serverInfo);
-  return std::nullopt;
+constexpr shell::CommandDescriptor kServiceInfo{
+    .word = "service-info",
+    .body = &info,
+    .help =
+        "Reports version information about the CLI and Korvane service. It also reports the cloud back ends "
+        "enabled by the Korvane service instance.",
+    .usage = "  cf korvane-service-info",
+    // The service information needs no target space, so no space is read or required.
+    .needsSpace = false,
+};
+
+}  // namespace
+
+const shell::CommandDescriptor& serviceInfoCommand() {
+  return kServiceInfo;
+}
+
+MaybeError info(shell::MultiCmd& cmd) {
+  return withCommandLine(cmd, serviceInfoCommand(), [&](const CommandLine& line) -> MaybeError {
+    const service::Exchange& exchange = line.exchange;
+
+    model::UpdateServerInfo serverInfo;
+    auto sent = service::doRequest(exchange, service::ActionGet, "/info/", service::decodeInto(serverInfo));
+    if (sent.err) {
+      return failed(*cmd.ui, *sent.err);
+    }
+    sayOk(*cmd.ui);
+    cmd.ui->Say("");
+    render::RenderServiceInfo(*cmd.ui, exchange.serviceEndpoint, serverInfo);
+    return std::nullopt;
+  });
 }
 
 }  // namespace korvane::commands

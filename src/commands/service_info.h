@@ -8,6 +8,6 @@ namespace korvane::commands {
 // Takes the shared options only and no positional argument; needs no target space. Sends GET
 // /info/ and prints "OK", an empty line and the information block, or "FAILED" and returns the
 // exchange's error.
-MaybeError info(MultiCmd& cmd);
+MaybeError info(shell::MultiCmd& cmd);
 
 }  // namespace korvane::commands

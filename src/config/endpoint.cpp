@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "config/url.h"
+#include "environment/environment.h"
 #include "i18n/i18n.h"
 #include "text/ascii.h"
 
@@ -28,9 +29,7 @@ std::string ServiceEndpointEnvVarName() {
 
 Result<std::string> getCalculatedServiceEndpoint(std::string_view endpointEnvVarName,
                                                  std::string_view apiEndpoint) {
-  const char* fromEnv = std::getenv(std::string(endpointEnvVarName).c_str());
-  if (fromEnv != nullptr && *fromEnv != '\0') {
-    const std::string value = fromEnv;
+  if (const std::string value = environment::get(endpointEnvVarName); !value.empty()) {
     auto scheme = parseUrlScheme(value);
     if (scheme.err) return {{}, scheme.err};
     if (scheme.value == "http" || scheme.value == "https") return {value, std::nullopt};

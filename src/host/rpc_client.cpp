@@ -1,18 +1,8 @@
 #include "host/rpc_client.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <deque>
 
-#include "errors/errno_text.h"
 #include "gob/wire.h"
 #include "host/wire_records.h"
 
@@ -22,12 +12,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int millisLeft(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  if (left <= 0) return 0;
-  return left > 1'000'000'000 ? 1'000'000'000 : static_cast<int>(left);
-}
-
 std::string limitText(std::chrono::milliseconds limit) {
   const auto ms = limit.count();
   if (ms % 1000 == 0) return std::to_string(ms / 1000) + "s";
@@ -36,54 +20,15 @@ std::string limitText(std::chrono::milliseconds limit) {
 
 }  // namespace
 
-Result<int> dialLoopback(std::string_view port, std::chrono::milliseconds limit) {
-  Result<int> out{-1, std::nullopt};
+Result<LoopbackSocket> dialLoopback(std::string_view port, std::chrono::milliseconds limit) {
   const std::string address = "127.0.0.1:" + std::string(port);
   unsigned number = 0;
   const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
   if (port.empty() || ec != std::errc() || end != port.data() + port.size() || number == 0 ||
       number > 65535) {
-    out.err = Error("dial tcp: address " + address + ": invalid port");
-    return out;
+    return {LoopbackSocket(), Error("dial tcp: address " + address + ": invalid port")};
   }
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) {
-    out.err = Error("dial tcp " + address + ": socket: " + errors::errnoText(errno));
-    return out;
-  }
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(static_cast<uint16_t>(number));
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
-  if (rc != 0 && errno == EINPROGRESS) {
-    pollfd p{fd, POLLOUT, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(limit.count()));
-    if (ready == 0) {
-      ::close(fd);
-      out.err = Error("dial tcp " + address + ": i/o timeout");
-      return out;
-    }
-    int soerr = 0;
-    socklen_t len = sizeof soerr;
-    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &len);
-    if (soerr != 0) {
-      errno = soerr;
-      rc = -1;
-    } else {
-      rc = 0;
-    }
-  }
-  if (rc != 0) {
-    const int err = errno;
-    ::close(fd);
-    out.err = Error("dial tcp " + address + ": connect: " + errors::errnoText(err));
-    return out;
-  }
-  const int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  out.value = fd;
-  return out;
+  return LoopbackSocket::dial(static_cast<std::uint16_t>(number), address, limit);
 }
 
 RpcClient::RpcClient(std::string port, RpcLimits limits) : port_(std::move(port)), limits_(limits) {}
@@ -95,7 +40,7 @@ RpcClient::~RpcClient() {
 MaybeError RpcClient::connect() {
   auto dialed = dialLoopback(port_, limits_.connect);
   if (!dialed.ok()) return dialed.err;
-  fd_ = dialed.value;
+  socket_ = std::move(dialed.value);
   // Every connection is a fresh gob stream in both directions.
   encoder_ = std::make_unique<gob::Encoder>();
   decoder_ = std::make_unique<gob::Decoder>();
@@ -106,26 +51,7 @@ MaybeError RpcClient::connect() {
 }
 
 void RpcClient::disconnect() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
-MaybeError RpcClient::sendAll(std::string_view bytes, Clock::time_point deadline) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{fd_, POLLOUT, 0};
-      if (::poll(&p, 1, millisLeft(deadline)) == 0) return Error("write timed out");
-      continue;
-    }
-    return Error("write: " + errors::errnoText(errno));
-  }
-  return std::nullopt;
+  socket_.close();
 }
 
 MaybeError RpcClient::readExact(size_t count, Clock::time_point deadline) {
@@ -135,24 +61,14 @@ MaybeError RpcClient::readExact(size_t count, Clock::time_point deadline) {
       inputPos_ = 0;
     }
     char buffer[16384];
-    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-    if (n > 0) {
-      input_.append(buffer, static_cast<size_t>(n));
-      continue;
-    }
-    if (n == 0)
+    const auto got = socket_.receive(buffer, sizeof buffer, deadline);
+    if (!got.ok()) return got.err;
+    if (got.value.timedOut) return Error("no answer within " + limitText(limits_.reply));
+    if (got.value.count == 0) {
       return Error(input_.size() > inputPos_ ? "unexpected EOF in the middle of a message"
                                              : "unexpected EOF");
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      pollfd p{fd_, POLLIN, 0};
-      const int wait = millisLeft(deadline);
-      if (wait == 0 || ::poll(&p, 1, wait) == 0) {
-        return Error("no answer within " + limitText(limits_.reply));
-      }
-      continue;
     }
-    return Error("read: " + errors::errnoText(errno));
+    input_.append(buffer, got.value.count);
   }
   return std::nullopt;
 }
@@ -240,7 +156,7 @@ Result<gob::Value> RpcClient::call(std::string_view serviceMethod, const gob::Ty
     out.err = Error("rpc: call to " + name + " failed: " + what);
     return out;
   };
-  if (fd_ < 0) {
+  if (!socket_.isOpen()) {
     if (auto err = connect()) {
       out.err = err;
       return out;
@@ -252,7 +168,7 @@ Result<gob::Value> RpcClient::call(std::string_view serviceMethod, const gob::Ty
     return fail(err->text());
   if (auto err = encoder_->encode(argType, arg, request)) return fail(err->text());
   const auto deadline = Clock::now() + limits_.reply;
-  if (auto err = sendAll(request, deadline)) return fail(err->text());
+  if (auto err = socket_.sendAll(request, deadline)) return fail(err->text());
 
   auto header = readValue(deadline);
   if (!header.ok()) return fail("reading the reply header: " + header.err->text());

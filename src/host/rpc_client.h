@@ -13,6 +13,7 @@
 #include "gob/encoder.h"
 #include "gob/type.h"
 #include "gob/value.h"
+#include "host/loopback_socket.h"
 
 namespace korvane::host {
 
@@ -27,8 +28,8 @@ struct RpcLimits {
 };
 
 // Opens a TCP connection to 127.0.0.1:<port> within the time limit. Returns the socket, or an error
-// in the form "dial tcp 127.0.0.1:<port>: connect: connection refused".
-Result<int> dialLoopback(std::string_view port, std::chrono::milliseconds limit);
+// in the form "dial tcp 127.0.0.1:<port>: connect: connection refused" (loopback_socket.h).
+Result<LoopbackSocket> dialLoopback(std::string_view port, std::chrono::milliseconds limit);
 
 class RpcClient {
  public:
@@ -45,7 +46,6 @@ class RpcClient {
  private:
   MaybeError connect();
   void disconnect();
-  MaybeError sendAll(std::string_view bytes, std::chrono::steady_clock::time_point deadline);
   // Reads messages until one holds a value; definitions are recorded on the way.
   Result<gob::Value> readValue(std::chrono::steady_clock::time_point deadline);
   MaybeError readExact(size_t count, std::chrono::steady_clock::time_point deadline);
@@ -54,7 +54,7 @@ class RpcClient {
 
   std::string port_;
   RpcLimits limits_;
-  int fd_ = -1;
+  LoopbackSocket socket_;
   uint64_t seq_ = 0;
   std::unique_ptr<gob::Encoder> encoder_;
   std::unique_ptr<gob::Decoder> decoder_;

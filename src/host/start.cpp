@@ -1,7 +1,5 @@
 #include "host/start.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
@@ -20,13 +18,10 @@ namespace {
 // host that is slow to get there.
 void pingHost(const std::string& port) {
   constexpr int kTries = 5;
-  Result<int> dialed;
+  Result<LoopbackSocket> dialed;
   for (int attempt = 0; attempt < kTries; ++attempt) {
     dialed = dialLoopback(port, RpcLimits{}.connect);
-    if (dialed.ok()) {
-      ::close(dialed.value);
-      return;
-    }
+    if (dialed.ok()) return;  // closed as it goes
     if (attempt + 1 < kTries) std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   output::writeStdout(dialed.err->text() + "\n");

@@ -1,7 +1,7 @@
 // Choosing the locale of the messages.
 #include <array>
-#include <cstdlib>
 
+#include "environment/environment.h"
 #include "i18n/embedded_assets.h"
 #include "i18n/i18n.h"
 
@@ -33,9 +33,8 @@ std::string catalogueAssetName(std::string_view locale) {
 }
 
 std::pair<std::string, std::string> getSupportedLocale(std::string_view localeInConfig) {
-  const char* lang = std::getenv("LANG");
-  const std::string taken =
-      lang != nullptr && *lang != '\0' ? std::string(lang) : std::string(localeInConfig);
+  const std::string lang = environment::get("LANG");
+  const std::string taken = !lang.empty() ? lang : std::string(localeInConfig);
   if (taken.empty()) return {"en_US", ""};
 
   std::string normalised = taken;

@@ -5,7 +5,7 @@
 #include "config/config.h"
 #include "config/endpoint.h"
 #include "i18n/i18n.h"
-#include "options/check_arguments.h"
+#include "option_parser/check_arguments.h"
 #include "options/startup_values.h"
 #include "output/exit.h"
 #include "output/streams.h"
@@ -17,13 +17,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Sends the 55-second limit on the way out unless a limit has been sent already, so that Run always
+// Sends the default limit on the way out unless a limit has been sent already, so that Run always
 // receives exactly one.
 class TimeLimitGuard {
  public:
   explicit TimeLimitGuard(threads::HandOver<Duration>& channel) : channel_(channel) {}
   ~TimeLimitGuard() {
-    if (!sent_) send(55s);
+    if (!sent_) send(kDefaultTimeout);
   }
   TimeLimitGuard(const TimeLimitGuard&) = delete;
   TimeLimitGuard& operator=(const TimeLimitGuard&) = delete;
@@ -49,13 +49,28 @@ Duration plusTenSeconds(Duration wait) {
   return wait + ten;
 }
 
+// Declares the command's own options, each long name immediately followed by its shorthand.
+void declare(option_parser::FlagSet& flagSet, const shell::OptionDescriptor& option) {
+  const std::string name(option.name);
+  const std::string usage = option.makeUsage ? option.makeUsage() : std::string(option.usage);
+  if (option.kind == shell::OptionDescriptor::Kind::Bool) {
+    flagSet.BoolVar(name, option.defaultValue == "true", usage);
+  } else {
+    flagSet.StringVar(name, std::string(option.defaultValue), usage);
+  }
+  const std::string shorthandUsage(option.shorthandUsage);
+  flagSet.Shorthand(std::string(option.shorthand), name, shorthandUsage.empty() ? nullptr : &shorthandUsage);
+}
+
 }  // namespace
 
-Result<ParsedOptions> parseFlagset(MultiCmd& cmd, FlagSetDescriptor& flagSetDescriptor, bool tokenNeeded) {
+Result<ParsedOptions> parseFlagset(shell::MultiCmd& cmd, const shell::CommandDescriptor& command) {
   TimeLimitGuard timeLimit(*cmd.timeoutChannel);
   ParsedOptions parsed;
-  FlagSet& flagSet = flagSetDescriptor.flagSet;
-  const int n = flagSetDescriptor.numExpectedPositionalArgs;
+  parsed.flags = option_parser::FlagSet(std::string(command.word));
+  option_parser::FlagSet& flagSet = parsed.flags;
+  for (const shell::OptionDescriptor& option : command.options) declare(flagSet, option);
+  const int n = command.positionalArgs;
 
   auto configJson = config::GetCFConfigJson();
   if (configJson.err) return failure(i18n::myT("{{.Err}}", {{"Err", *configJson.err}}));
@@ -76,30 +91,25 @@ Result<ParsedOptions> parseFlagset(MultiCmd& cmd, FlagSetDescriptor& flagSetDesc
   }
   flagSet.StringVar("service-endpoint", endpoint.value, serviceEndpointHelp());
   flagSet.DurationVar(
-      "timeout", newDuration("55s"),
+      "timeout", kDefaultTimeout,
       "The amount of time before command times out.  Can be specified using 's', 'm', or 'h'.");
   flagSet.Shorthand("to", "timeout");
   flagSet.BoolVar("print-defaults", false,
                   "print the default flag values and exit without executing the command");
   flagSet.Shorthand("pd", "print-defaults");
 
-  auto usage = cmd.getUsageForTrimmedCommand(flagSetDescriptor.name);
-  if (usage.err) {
-    return failure(
-        i18n::T("Error parsing command line, could not get usage for command {{.Name}}:  {{.Error}}\n",
-                {{"Name", flagSetDescriptor.name}, {"Error", *usage.err}}));
-  }
+  const std::string usage(command.usage);
 
   const auto& args = cmd.args;
   if (args.size() < static_cast<size_t>(n) + 1) {
     return failure(
         i18n::T("Error parsing command line, expected {{.Args}} arguments.\n\nUsage:\n\n{{.Usage}}\n",
-                {{"Args", n}, {"Usage", usage.value}}));
+                {{"Args", n}, {"Usage", usage}}));
   }
   const std::vector<std::string> optionArgs(args.begin() + n + 1, args.end());
   if (MaybeError err = flagSet.Parse(optionArgs)) {
     return failure(i18n::T("Error parsing command line: {{.Err}}\n\nUsage:\n{{.Usage}}\n",
-                           {{"Err", *err}, {"Usage", usage.value}}));
+                           {{"Err", *err}, {"Usage", usage}}));
   }
   parsed.serviceEndpoint = flagSet.GetString("service-endpoint");
 
@@ -108,16 +118,16 @@ Result<ParsedOptions> parseFlagset(MultiCmd& cmd, FlagSetDescriptor& flagSetDesc
   if (!flagSet.Args().empty()) {
     return failure(
         i18n::T("Error parsing command line, positional argument(s) unexpected.\n\nUsage:\n{{.Usage}}\n",
-                {{"Usage", usage.value}}));
+                {{"Usage", usage}}));
   }
 
   if (flagSet.GetBool("print-defaults")) {
     output::writeStdout(flagSet.DefaultsListing());
     output::exitProcess(0);
   }
-  checkArguments(flagSet);
+  option_parser::checkArguments(flagSet);
 
-  if (tokenNeeded) {
+  if (command.needsSpace) {
     parsed.spaceGuid = configJson.value.SpaceFields.Guid;
     parsed.spaceName = configJson.value.SpaceFields.Name;
     if (parsed.spaceGuid.empty() || parsed.spaceName.empty()) return failure("You must log in to Nubivex.");
@@ -126,7 +136,7 @@ Result<ParsedOptions> parseFlagset(MultiCmd& cmd, FlagSetDescriptor& flagSetDesc
   }
 
   Duration limit = flagSet.GetDuration("timeout");
-  const Flag* wait = flagSet.Lookup("wait");
+  const option_parser::Flag* wait = flagSet.Lookup("wait");
   if (wait && !wait->valueText().empty()) {
     auto waitDuration = time::parseDuration(wait->valueText());
     if (waitDuration.err) {
@@ -145,7 +155,7 @@ Result<ParsedOptions> parseFlagset(MultiCmd& cmd, FlagSetDescriptor& flagSetDesc
     if (!localeWarning.empty()) output::writeStdout(localeWarning + "\n");
     render::RenderCommandIndicator(
         *cmd.ui,
-        i18n::T("Performing {{.Command}} command", {{"Command", buildFullCommand(flagSetDescriptor.name)}}),
+        i18n::T("Performing {{.Command}} command", {{"Command", shell::buildFullCommand(command.word)}}),
         {cmd.orgName, parsed.spaceName, cmd.userName});
   }
 

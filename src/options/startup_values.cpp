@@ -4,12 +4,11 @@
 #include <string>
 
 #include "config/endpoint.h"
+#include "environment/environment.h"
 #include "i18n/i18n.h"
 #include "model/phase.h"
 #include "model/status.h"
-#include "options/debug_default.h"
-#include "output/exit.h"
-#include "output/streams.h"
+#include "option_parser/debug_default.h"
 #include "output/trace.h"
 #include "text/join.h"
 
@@ -25,7 +24,7 @@ std::string english(std::string_view id, const i18n::TemplateData& data) {
 }  // namespace
 
 void initStartupValues() {
-  verboseDefault = GetDefaultDebugValue("CF_TRACE");
+  verboseDefault = option_parser::GetDefaultDebugValue("CF_TRACE");
 }
 
 bool getDebugFlagDefault() {
@@ -61,18 +60,7 @@ void handleDebugTrace(ui::UI& ui, bool boolDebugFlag) {
     output::trace::setOutputFromText(boolDebugFlag ? "true" : "false");
     return;
   }
-  const char* env = std::getenv("CF_TRACE");
-  output::trace::setOutputFromText(env ? env : "");
-}
-
-Duration newDuration(std::string_view durationAsString) {
-  auto parsed = time::parseDuration(durationAsString);
-  if (parsed.err) {
-    output::writeStdout(i18n::T("Error creating new Duration from string ({{.Time}})",
-                                {{"Time", std::string(durationAsString)}}));
-    output::exitProcess(1);
-  }
-  return parsed.value;
+  output::trace::setOutputFromText(environment::get("CF_TRACE"));
 }
 
 }  // namespace korvane::options

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "time/duration.h"
 #include "ui/ui.h"
 
 namespace korvane::options {
@@ -26,8 +25,5 @@ const std::string& statusValuesAllowedText();
 // Switches the trace output from the verbose value: a value that differs from the default shows the
 // deprecation message and decides; otherwise CF_TRACE decides.
 void handleDebugTrace(ui::UI& ui, bool boolDebugFlag);
-
-// Parses a duration known to be valid; otherwise writes the error line and ends the process.
-Duration newDuration(std::string_view durationAsString);
 
 }  // namespace korvane::options

@@ -1,12 +1,10 @@
 #include "output/exit.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <string>
-#include <system_error>
 
+#include "output/console.h"
 #include "output/held_output.h"
 #include "output/streams.h"
 
@@ -19,13 +17,12 @@ void exitProcess(int status) {
   int failure = closeStdoutForExit();
   if (failure == 0) failure = bufferFailure;
   if (failure != 0) {
-    if (failure != EPIPE) {
-      writeStderr("korvane: writing the output failed: " +
-                  std::error_code(failure, std::generic_category()).message() + "\n");
+    if (!console::isClosedPipe(failure)) {
+      writeStderr("korvane: writing the output failed: " + console::failureText(failure) + "\n");
     }
     status = 1;
   }
-  _exit(status);
+  console::endProcess(status);
 }
 
 void failProcess(std::string_view line) {

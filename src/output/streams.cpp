@@ -1,55 +1,34 @@
 #include "output/streams.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <mutex>
+
+#include "output/console.h"
 
 namespace korvane::output {
 namespace {
 
 struct Stream {
-  explicit Stream(int descriptor) : fd(descriptor) {}
-  const int fd;
+  explicit Stream(console::Stream which) : id(which) {}
+  const console::Stream id;
   std::mutex mutex;
   std::atomic<int> failure{0};
 };
 
 // Never destroyed: threads may still write while the process ends.
 Stream& out() {
-  static Stream* s = new Stream(STDOUT_FILENO);
+  static Stream* s = new Stream(console::Stream::Out);
   return *s;
 }
 Stream& err() {
-  static Stream* s = new Stream(STDERR_FILENO);
+  static Stream* s = new Stream(console::Stream::Err);
   return *s;
-}
-
-// Writes all of text; 0, or the error number of the write that failed.
-int writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n > 0) {
-      text.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Standard output inherited in non-blocking mode: wait until it takes more.
-      pollfd ready{fd, POLLOUT, 0};
-      ::poll(&ready, 1, -1);
-    } else {
-      return n < 0 ? errno : EIO;
-    }
-  }
-  return 0;
 }
 
 void write(Stream& stream, std::string_view text) {
   std::lock_guard lock(stream.mutex);
   if (stream.failure.load() != 0) return;
-  if (const int failed = writeAll(stream.fd, text)) stream.failure.store(failed);
+  if (const int failed = console::writeAll(stream.id, text)) stream.failure.store(failed);
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 #include "output/trace.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "output/held_output.h"
 #include "output/streams.h"
+#include "output/trace_file.h"
 #include "text/visible.h"
 
 namespace korvane::output::trace {
@@ -19,7 +17,7 @@ enum class Target { Off, Stdout, File };
 struct State {
   std::mutex mutex;
   Target target = Target::Off;
-  int fd = -1;
+  std::unique_ptr<TraceFile> file;
 };
 
 State& state() {
@@ -28,35 +26,20 @@ State& state() {
   return *s;
 }
 
-void writeFd(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 }  // namespace
 
 void setOutputFromText(std::string_view value) {
   State& s = state();
   std::lock_guard lock(s.mutex);
-  if (s.fd >= 0) {
-    ::close(s.fd);
-    s.fd = -1;
-  }
+  s.file.reset();
   if (value.empty() || value == "false") {
     s.target = Target::Off;
   } else if (value == "true") {
     s.target = Target::Stdout;
   } else {
-    const std::string path(value);
-    s.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    s.file = TraceFile::open(value);
     // A trace file that cannot be opened leaves the trace off rather than failing the command.
-    s.target = s.fd >= 0 ? Target::File : Target::Off;
+    s.target = s.file ? Target::File : Target::Off;
   }
 }
 
@@ -79,7 +62,7 @@ void writeEntry(std::string_view entry, bool fromService) {
   if (s.target == Target::Stdout) {
     writeStdout(text);
   } else {
-    writeFd(s.fd, text);
+    s.file->write(text);
   }
 }
 

@@ -191,6 +191,7 @@ Result<HttpResponse> exchange(const Exchange& settings, Action action, std::stri
     bad = streamed->finish();
   }
   if (bad) {
+    // "umarshalling" is misspelt on purpose: scripts match the line as users of the service know it.
     const std::string text = "Error umarshalling response body: " + text::visibleLines(bad->text());
     output::failProcess(text + "\n");
     return {got, Error(text)};  // only while a waiting worker holds its output

@@ -9,7 +9,7 @@
 #include "output/trace.h"
 #include "time/deadline.h"
 
-namespace korvane {
+namespace korvane::shell {
 namespace {
 
 constexpr std::string_view kUninstallMessage = "CLI-MESSAGE-UNINSTALL";
@@ -23,6 +23,7 @@ void commandWorker(CommandBody body, MultiCmd* cmd, std::string typeName, std::s
   if (MaybeError err = body(*cmd)) {
     cmd->ui->Say(err->text());
     if (!substitute) output::exitProcess(1);
+    // "CliConnectipon" is misspelt on purpose: scripts and the host's users know the trace line so.
     cmd->debug("Type of CliConnectipon = " + typeName + ", assuming in test mode\n");
   }
   cmd->completionChannel->send(
@@ -31,7 +32,7 @@ void commandWorker(CommandBody body, MultiCmd* cmd, std::string typeName, std::s
 
 }  // namespace
 
-MultiCmd::MultiCmd(DispatchTable (*buildDispatchTable)()) : buildDispatchTable_(buildDispatchTable) {}
+MultiCmd::MultiCmd(CommandTable (*commandTable)()) : commandTable_(commandTable) {}
 
 void MultiCmd::Run(host::CliConnection& cliConnection, const std::vector<std::string>& arguments) {
   completionChannel = std::make_shared<threads::HandOver<std::string>>();
@@ -54,7 +55,7 @@ void MultiCmd::Run(host::CliConnection& cliConnection, const std::vector<std::st
   userName = cli->Username().value;
   orgName = cli->GetCurrentOrg().value.OrganizationFields.Name;
   args = arguments;
-  const DispatchTable table = buildDispatchTable_();
+  const CommandTable table = commandTable_();
 
   // The host always names the command; an empty list is treated like an unknown command word.
   const std::string first = args.empty() ? std::string() : args.front();
@@ -108,10 +109,6 @@ void MultiCmd::debugBytes(std::string_view data, const MaybeError& err) const {
   debug(data, err);
 }
 
-void MultiCmd::debugFromService(std::string_view data) const {
-  output::trace::writeFromService(std::string(data) + "\n\n");
-}
-
 void MultiCmd::traceLoggerPrintf(std::string_view message) const {
   output::trace::write(message);
 }
@@ -132,4 +129,4 @@ std::string buildFullCommand(std::string_view trimmedCommand) {
   return "korvane-" + std::string(trimmedCommand);
 }
 
-}  // namespace korvane
+}  // namespace korvane::shell

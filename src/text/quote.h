@@ -6,7 +6,8 @@
 namespace korvane::text {
 
 // A text in double quotes with escapes: \" and \\, \n-style escapes for control characters, \xNN for
-// other control bytes and invalid UTF-8, \uNNNN or \UNNNNNNNN for characters that are not printable.
+// other control bytes and invalid UTF-8, \uNNNN or \UNNNNNNNN for characters not shown as they are
+// (shownInQuotes).
 std::string quote(std::string_view text);
 
 }  // namespace korvane::text

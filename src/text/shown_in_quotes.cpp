@@ -1,4 +1,4 @@
-// Printable characters: the ranges of code points at or above U+0080 that count as printable
+// Characters a quoted text shows as they are: the ranges of code points at or above U+0080 that do
 // (letters, marks, numbers, punctuation and symbols of Unicode 13), listed from low to high.
 #include "text/shown_in_quotes.h"
 
@@ -15,7 +15,7 @@ struct Range {
 };
 
 // clang-format off
-constexpr Range kPrintable[] = {
+constexpr Range kShownInQuotes[] = {
     {0xA1, 0xAC},{0xAE, 0x377},{0x37A, 0x37F},{0x384, 0x38A},{0x38C, 0x38C},{0x38E, 0x3A1},
     {0x3A3, 0x52F},{0x531, 0x556},{0x559, 0x58A},{0x58D, 0x58F},{0x591, 0x5C7},{0x5D0, 0x5EA},
     {0x5EF, 0x5F4},{0x606, 0x61B},{0x61E, 0x6DC},{0x6DE, 0x70D},{0x710, 0x74A},{0x74D, 0x7B1},
@@ -137,9 +137,9 @@ constexpr Range kPrintable[] = {
 bool shownInQuotes(char32_t rune) {
   if (rune < 0x80) return rune >= 0x20 && rune < 0x7F;
   const auto value = static_cast<std::uint32_t>(rune);
-  const auto* it = std::upper_bound(std::begin(kPrintable), std::end(kPrintable), value,
+  const auto* it = std::upper_bound(std::begin(kShownInQuotes), std::end(kShownInQuotes), value,
                                     [](std::uint32_t v, const Range& r) { return v < r.lo; });
-  if (it == std::begin(kPrintable)) return false;
+  if (it == std::begin(kShownInQuotes)) return false;
   --it;
   return value <= it->hi;
 }

@@ -1,5 +1,5 @@
-// UTF-8 decoding with every invalid byte taken on its own: the one decoder behind quoting, JSON
-// writing, terminal widths and duration error texts.
+// UTF-8 decoding with every invalid byte taken on its own: the one decoder behind quoting (option
+// defaults, address errors), visible escapes, JSON reading and writing, and terminal widths.
 #include "text/utf8.h"
 
 namespace korvane::text {

@@ -6,13 +6,11 @@
 namespace korvane::time {
 
 std::string rfc3339LocalNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const LocalTime local = localNow();
   char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local.fields);
   std::string text = stamp;
-  long offset = local.tm_gmtoff;
+  long offset = local.offsetSeconds;
   if (offset == 0) return text + "Z";
   char zone[40];
   const char sign = offset < 0 ? '-' : '+';

@@ -1,11 +1,9 @@
 // The colour switch and the colour wrappers. The switch is decided once, on first use, so nothing
 // runs at start-up.
-#include <unistd.h>
-
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
 
+#include "environment/environment.h"
+#include "output/console.h"
 #include "ui/color.h"
 #include "ui/printable.h"
 
@@ -16,10 +14,13 @@ namespace {
 std::atomic<int> colorState{-1};
 
 bool decideFromEnvironment() {
-  const char* setting = std::getenv("CF_COLOR");
-  if (setting != nullptr && std::strcmp(setting, "false") == 0) return false;
-  if (setting != nullptr && std::strcmp(setting, "true") == 0) return true;
-  return isatty(STDOUT_FILENO) == 1;
+  const auto setting = environment::lookup("CF_COLOR");
+  if (setting == "false") return false;
+  if (setting == "true") {
+    output::console::enableColorsOnConsole();
+    return true;
+  }
+  return output::console::stdoutShowsColors();
 }
 
 std::string colorize(std::string_view text, std::string_view code) {

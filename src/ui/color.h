@@ -6,8 +6,8 @@
 namespace korvane::ui {
 
 // Colour switch: fixed on first use from CF_COLOR ("false" off, "true" on, otherwise on only when
-// standard output is a terminal). Safe from any thread. Tests may force it, or forget the decision so
-// that the next use decides again from the environment.
+// standard output is a terminal, which the Windows console never counts as). Safe from any thread. Tests may
+// force it, or forget the decision so that the next use decides again from the environment.
 bool colorEnabled();
 void setColorEnabledForTesting(bool enabled);
 void resetColorSwitchForTesting();

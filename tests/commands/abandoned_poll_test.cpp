@@ -68,8 +68,8 @@ Result<model::Deployment> lateFetch(const service::Exchange&, std::string_view) 
   return result;
 }
 
-DispatchTable lateTable() {
-  return {{"check-phase", [](MultiCmd& c) { return commands::checkPhase(c, &lateFetch, clock100); }}};
+shell::CommandTable lateTable() {
+  return {{"check-phase", [](shell::MultiCmd& c) { return commands::checkPhase(c, &lateFetch, clock100); }}};
 }
 
 TEST(AbandonedPoll, NothingIsWrittenAfterTheTimeOut) {
@@ -84,7 +84,7 @@ TEST(AbandonedPoll, NothingIsWrittenAfterTheTimeOut) {
     for (auto name : {"LANG", "CF_COLOR"}) ::unsetenv(name);
     options::initStartupValues();
     ui::setColorEnabledForTesting(false);
-    auto* cmd = new MultiCmd(&lateTable);
+    auto* cmd = new shell::MultiCmd(&lateTable);
     // The command's lines go out as usual; once the time-out message is out, the late answer arrives
     // and the worker gets every chance to write before the process ends.
     cmd->ui = std::make_shared<ui::UI>([](std::string_view text) {

@@ -3,9 +3,10 @@
 // every way each command fails, with the exact output and exit status.
 #include <gtest/gtest.h>
 
-#include "app/dispatch_table.h"
+#include "commands/command_table.h"
 #include "options/startup_values.h"
 #include "service/test_server.h"
+#include "shell/multi_cmd.h"
 #include "support/child_process.h"
 #include "support/fake_cli_connection.h"
 #include "ui/color.h"
@@ -48,7 +49,7 @@ class ChangeCommands : public ::testing::Test {
       for (auto name : {"LANG", "CF_TRACE", "CF_COLOR"}) ::unsetenv(name);
       options::initStartupValues();
       ui::setColorEnabledForTesting(false);
-      auto* cmd = new MultiCmd(&app::buildDispatchTable);
+      auto* cmd = new shell::MultiCmd(&commands::commandTable);
       connection_.type = "host::RpcCliConnection";
       cmd->Run(connection_, args);
       return 0;

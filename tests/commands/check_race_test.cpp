@@ -16,9 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/dispatch_table.h"
 #include "commands/check.h"
+#include "commands/command_table.h"
 #include "options/startup_values.h"
+#include "shell/multi_cmd.h"
 #include "support/child_process.h"
 #include "ui/color.h"
 #include "ui/ui.h"
@@ -94,7 +95,7 @@ TEST(CheckRace, ReachedAsTheTimerEnds) {
   const std::string timeout =
       "Error waiting for deployment (d-1) in phase (Rampup) to reach phase (Test), timeout of 10s reached\n";
   // Runs outlive their command: a worker that lost the race may still be finishing its poll.
-  std::vector<std::unique_ptr<MultiCmd>> commands;
+  std::vector<std::unique_ptr<shell::MultiCmd>> commands;
   int successes = 0;
   int runs = 0;
   // At least 200 runs; more, up to 2000, while one side has not won yet.
@@ -106,7 +107,7 @@ TEST(CheckRace, ReachedAsTheTimerEnds) {
     MaybeError result;
     {
       CapturedStdout captured(file);
-      auto& cmd = *commands.emplace_back(std::make_unique<MultiCmd>(&app::buildDispatchTable));
+      auto& cmd = *commands.emplace_back(std::make_unique<shell::MultiCmd>(&commands::commandTable));
       cmd.ui = std::make_shared<ui::UI>([](std::string_view) {});
       cmd.timeoutChannel = std::make_shared<threads::HandOver<Duration>>();
       cmd.args = {"korvane-check-phase", "web", "-p", "test", "-w", "10s"};

@@ -10,10 +10,11 @@
 #include <tuple>
 #include <vector>
 
-#include "app/dispatch_table.h"
 #include "commands/check.h"
+#include "commands/command_table.h"
 #include "options/startup_values.h"
 #include "output/streams.h"
+#include "shell/multi_cmd.h"
 #include "support/child_process.h"
 #include "support/fake_cli_connection.h"
 #include "ui/color.h"
@@ -107,9 +108,10 @@ Result<model::Deployment> fakeFetch(const service::Exchange&, std::string_view l
   return result;
 }
 
-DispatchTable fakeTable() {
-  return {{"check-phase", [](MultiCmd& c) { return commands::checkPhase(c, &fakeFetch, fakeClock); }},
-          {"check-status", [](MultiCmd& c) { return commands::checkStatus(c, &fakeFetch, fakeClock); }}};
+shell::CommandTable fakeTable() {
+  return {
+      {"check-phase", [](shell::MultiCmd& c) { return commands::checkPhase(c, &fakeFetch, fakeClock); }},
+      {"check-status", [](shell::MultiCmd& c) { return commands::checkStatus(c, &fakeFetch, fakeClock); }}};
 }
 
 struct Row {
@@ -135,7 +137,7 @@ class CheckCommands : public ::testing::Test {
       options::initStartupValues();
       ui::setColorEnabledForTesting(false);
       timeline = row.timeline;
-      auto* cmd = new MultiCmd(&fakeTable);
+      auto* cmd = new shell::MultiCmd(&fakeTable);
       connection_.type = "host::RpcCliConnection";
       std::vector<std::string> args = {"korvane-" + command, "web"};
       args.insert(args.end(), row.options.begin(), row.options.end());

@@ -3,8 +3,9 @@
 // exit status.
 #include <gtest/gtest.h>
 
-#include "app/dispatch_table.h"
+#include "commands/command_table.h"
 #include "options/startup_values.h"
+#include "shell/multi_cmd.h"
 #include "support/child_process.h"
 #include "support/fake_cli_connection.h"
 #include "ui/color.h"
@@ -41,7 +42,7 @@ class OptionProcessing : public ::testing::Test {
       }
       options::initStartupValues();
       ui::setColorEnabledForTesting(false);
-      auto* cmd = new MultiCmd(&app::buildDispatchTable);
+      auto* cmd = new shell::MultiCmd(&commands::commandTable);
       connection.type = "host::RpcCliConnection";
       cmd->Run(connection, args);
       return 0;

@@ -9,54 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "e2e/authority.h"
 #include "e2e/change_steps.h"
 #include "e2e/plugin_host.h"
 #include "e2e/sim_process.h"
 
 namespace korvane::testing {
 namespace {
-
-const std::vector<std::string> kToken = {"--token", kAccessToken};
-
-void openssl(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"/usr/bin/openssl"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const ChildResult r = runProgram(argv);
-  if (r.status != 0) throw std::runtime_error("openssl failed: " + r.err);
-}
-
-// A certificate authority of the test's own, and server certificates it issues.
-class Authority {
- public:
-  Authority() {
-    openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-             dir_.file("ca.key"), "-out", caFile(), "-days", "2", "-subj", "/CN=Korvane Connection Test CA",
-             "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
-             "keyUsage=critical,keyCertSign,cRLSign"});
-  }
-  std::string caFile() const { return dir_.file("ca.pem"); }
-
-  // korvane-sim options serving a certificate for subjectAltName (e.g. "IP:127.0.0.1"), valid in every
-  // other respect, and naming this authority as the one to trust.
-  std::vector<std::string> serverFor(const std::string& name, const std::string& subjectAltName) const {
-    const std::string key = dir_.file(name + ".key"), cert = dir_.file(name + ".pem");
-    dir_.write(name + ".ext", "subjectAltName=" + subjectAltName +
-                                  "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
-    openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key,
-             "-out", dir_.file(name + ".csr"), "-subj", "/CN=" + name});
-    openssl({"x509", "-req", "-in", dir_.file(name + ".csr"), "-CA", caFile(), "-CAkey", dir_.file("ca.key"),
-             "-CAcreateserial", "-out", cert, "-days", "2", "-extfile", dir_.file(name + ".ext")});
-    return {"--cert", cert, "--key", key, "--ca", caFile()};
-  }
-
- private:
-  TempDir dir_;
-};
-
-std::vector<std::string> withToken(std::vector<std::string> args) {
-  args.insert(args.end(), kToken.begin(), kToken.end());
-  return args;
-}
 
 TEST(ConnectionE2e, ACertificateIssuedForAnotherNameIsRefused) {
   const Authority authority;
@@ -73,7 +32,7 @@ TEST(ConnectionE2e, ACertificateIssuedForAnotherNameIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SimProcess sim(withToken(c.simArgs));
+    SimProcess sim(c.simArgs);
     ASSERT_EQ(sim.caFile(), authority.caFile());
     PluginHost host(sim);
     const ChildResult r = host.run({"korvane-service-info"});
@@ -92,7 +51,7 @@ TEST(ConnectionE2e, ACertificateIssuedForAnotherNameIsRefused) {
 }
 
 TEST(ConnectionE2e, TheTraceHidesTheTokenOfARequestThatNeverWentOut) {
-  SimProcess sim(kToken);
+  SimProcess sim;
   PluginHost host(sim);
   // Nothing listens on port 1: the connection is refused and the request is shown as it would have gone.
   const ChildResult r =
@@ -118,7 +77,7 @@ TEST(ConnectionE2e, TheTraceHidesTheTokenOfARequestThatNeverWentOut) {
 
 TEST(ConnectionE2e, TheTimeOptionEndsACommandThatIsNotACheck) {
   // Every answer takes 3 s.
-  SimProcess sim(withToken({"--fault", "delay=3000"}));
+  SimProcess sim({"--fault", "delay=3000"});
   PluginHost host(sim);
   for (const char* option : {"-to", "--timeout"}) {
     SCOPED_TRACE(option);

@@ -82,6 +82,9 @@ std::string stateFile(const std::vector<Kept>& deployments) {
       last = std::max({last, p.start, p.completion});
     }
     const KeptPhase& current = d.phases[static_cast<std::size_t>(d.phase)];
+    // The time the current phase has run: its planned length once done, else all the time since its
+    // start (a paused phase counts no paused time, so one paused past its length had run that long).
+    const double ran = current.completion >= 0 ? current.desired : 86400 - current.start;
     list += std::string(list.empty() ? "" : ",") + R"({"id":)" + jsonText(d.id) +
             R"(,"org_id":"org-guid-1","org":"dev-org","space_id":)" + jsonText(kSpaceGuid) +
             R"(,"space":"dev","label":)" + jsonText(d.label) + R"(,"description":)" +
@@ -91,7 +94,7 @@ std::string stateFile(const std::vector<Kept>& deployments) {
             R"(,"routes":)" + jsonTexts(d.routes) + R"(,"group_A":)" + groupState(d.a, 2 * sequence) +
             R"(,"group_B":)" + groupState(d.b, 2 * sequence + 1) + R"(,"phases":[)" + phases +
             R"(],"messages":)" + jsonTexts(d.messages) + R"(,"phase_active_ns":)" +
-            std::to_string(current.desired * 1000000000LL) + R"(,"scaling_steps_done":0,"last_tick_ns":)" +
+            std::to_string(static_cast<long long>(ran * 1e9)) + R"(,"scaling_steps_done":0,"last_tick_ns":)" +
             nanos(last) + R"(,"abort_elapsed_ns":10000000000,"sequence":)" + std::to_string(sequence) + "}";
     ++sequence;
   }

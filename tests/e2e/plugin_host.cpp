@@ -60,20 +60,16 @@ void PluginHost::writeConfig() const {
 
 ChildResult PluginHost::run(const std::vector<std::string>& commandAndArgs,
                             const std::vector<std::string>& env, const std::string& input) const {
-  std::vector<std::string> argv = {cfhostPath(), "run", plugin_};
+  std::vector<std::string> argv = hostCommand_;
+  argv.insert(argv.end(), {"run", plugin_});
   if (!stdout_.empty()) argv.insert(argv.begin(), {"/bin/sh", "-c", R"(exec "$@" >"$0")", stdout_});
   argv.insert(argv.end(), commandAndArgs.begin(), commandAndArgs.end());
-  std::vector<std::string> fullEnv = {"CF_HOME=" + home_.path(),
-                                      "SSL_CERT_FILE=" + sim_.caFile(),
-                                      "SSL_CERT_DIR=",
-                                      "CF_KORVANE_ENDPOINT=" + sim_.endpoint(),
-                                      "CF_COLOR=false",
-                                      "CF_TRACE=",
-                                      "LANG=",
-                                      "LC_ALL=",
-                                      "https_proxy=",
-                                      "HTTPS_PROXY=",
-                                      "no_proxy=127.0.0.1"};
+  std::vector<std::string> fullEnv = hostEnv_;
+  fullEnv.insert(
+      fullEnv.end(),
+      {"CF_HOME=" + (homeAsNamed_.empty() ? home_.path() : homeAsNamed_), "SSL_CERT_FILE=" + sim_.caFile(),
+       "SSL_CERT_DIR=", "CF_KORVANE_ENDPOINT=" + sim_.endpoint(), "CF_COLOR=false",
+       "CF_TRACE=", "LANG=", "LC_ALL=", "https_proxy=", "HTTPS_PROXY=", "no_proxy=127.0.0.1"});
   fullEnv.insert(fullEnv.end(), env.begin(), env.end());
   // The plug-in is a program of its own, out of the test's guard: its service address is checked here.
   if (const std::string address = serviceAddress(commandAndArgs, fullEnv); !isLoopbackUrl(address)) {

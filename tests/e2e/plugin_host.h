@@ -21,6 +21,15 @@ class PluginHost {
   // Runs this plug-in executable instead of the one of the build (e.g. the packaged release file).
   void setPlugin(const std::string& path) { plugin_ = path; }
 
+  // Runs the host emulator as this command instead of the build's cfhostPath() (e.g. the Windows
+  // emulator under wine), with these environment settings first; the plug-in's path and CF_HOME are
+  // given as the host names them (e.g. "Z:\\tmp\\..."). The configuration is still written into home().
+  void setHost(std::vector<std::string> command, std::vector<std::string> env, std::string homeAsNamed) {
+    hostCommand_ = std::move(command);
+    hostEnv_ = std::move(env);
+    homeAsNamed_ = std::move(homeAsNamed);
+  }
+
   // Sends the standard output of later runs to this file (e.g. "/dev/full") instead of capturing it;
   // empty: capture it again.
   void setStdout(const std::string& path) { stdout_ = path; }
@@ -46,6 +55,9 @@ class PluginHost {
   std::string locale_;
   std::string plugin_ = pluginPath();
   std::string stdout_;
+  std::vector<std::string> hostCommand_ = {cfhostPath()};
+  std::vector<std::string> hostEnv_;
+  std::string homeAsNamed_;
 };
 
 // The output after the command's first line (the "Performing ..." opening line).

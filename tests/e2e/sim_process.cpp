@@ -37,7 +37,8 @@ std::string afterPrefix(const std::string& line, const std::string& prefix) {
 
 SimProcess::SimProcess(std::vector<std::string> extraArgs, std::string program) {
   if (program.empty()) program = kSimPath;
-  // The service expects the token of the plug-in's login (the JWT after "bearer ").
+  // The service expects the token of the plug-in's login (the JWT after "bearer "), from a file.
+  dir_.write("token", std::string(kAccessToken).substr(7) + "\n");
   std::vector<std::string> args = {program,
                                    "--port",
                                    "0",
@@ -45,8 +46,8 @@ SimProcess::SimProcess(std::vector<std::string> extraArgs, std::string program) 
                                    dir_.file("certs"),
                                    "--journal",
                                    dir_.file("journal"),
-                                   "--token",
-                                   std::string(kAccessToken).substr(7)};
+                                   "--token-file",
+                                   dir_.file("token")};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -108,6 +109,10 @@ SimAnswer SimProcess::request(const std::string& method, const std::string& path
   httplib::SSLClient client(hostPort.substr(0, colon), std::stoi(hostPort.substr(colon + 1)));
   client.set_ca_cert_path(caFile_.c_str());
   client.enable_server_certificate_verification(true);
+  // A large body takes the sanitizer build of the service longer than the client's 5 seconds on a
+  // busy machine.
+  client.set_read_timeout(60, 0);
+  client.set_write_timeout(60, 0);
   const httplib::Headers headers{{"Authorization", kAccessToken}};
   auto send = [&]() -> httplib::Result {
     if (method == "POST") return client.Post(path, headers, body, "application/json");

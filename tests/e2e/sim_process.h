@@ -28,7 +28,7 @@ struct SimAnswer {
 class SimProcess {
  public:
   // extraArgs are korvane-sim options added to the ones the fixture sets (--port 0, --cert-dir,
-  // --journal, --token with kAccessToken's JWT), e.g. {"--speed", "60"} or {"--fault", "html404",
+  // --journal, --token-file with kAccessToken's JWT), e.g. {"--speed", "60"} or {"--fault", "html404",
   // "--fault-path", "^GET"}. Fails the test (and throws) when the service does not start within 20
   // seconds. program: another korvane-sim executable than the build's (e.g. the packaged release file).
   explicit SimProcess(std::vector<std::string> extraArgs = {}, std::string program = "");

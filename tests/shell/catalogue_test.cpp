@@ -1,83 +1,63 @@
+// The catalogue made from command descriptors, and the build field of its version.
 #include "shell/catalogue.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
-#include "shell/multi_cmd.h"
-
 namespace korvane {
 namespace {
 
-DispatchTable noCommands() {
-  return {};
+MaybeError noBody(shell::MultiCmd&) {
+  return std::nullopt;
 }
 
-const host::Command& find(const host::PluginMetadata& m, const std::string& name) {
-  auto it = std::find_if(m.Commands.begin(), m.Commands.end(), [&](auto& c) { return c.Name == name; });
-  EXPECT_NE(it, m.Commands.end()) << name;
-  return *it;
-}
-
-TEST(Catalogue, NameVersionAndCommandOrder) {
-  auto m = buildCatalogue();
+TEST(Catalogue, NameVersionAndOneEntryPerDescriptorInOrder) {
+  const shell::CommandTable table = {{.word = "b", .body = &noBody}, {.word = "a", .body = &noBody}};
+  auto m = shell::buildCatalogue(table);
   EXPECT_EQ(m.Name, "korvane");
   // The version the build was configured with.
   EXPECT_EQ(m.Version.Major, KORVANE_VERSION_MAJOR);
   EXPECT_EQ(m.Version.Minor, KORVANE_VERSION_MINOR);
-  EXPECT_EQ(m.Version.Build, buildNumberFromText(KORVANE_BUILD_NUMBER));
+  EXPECT_EQ(m.Version.Build, shell::buildNumberFromText(KORVANE_BUILD_NUMBER));
   EXPECT_EQ(m.MinCliVersion.Major + m.MinCliVersion.Minor + m.MinCliVersion.Build, 0);
-  std::vector<std::string> names;
-  for (auto& c : m.Commands) {
-    names.push_back(c.Name);
-    EXPECT_EQ(c.Alias, "");
-    EXPECT_EQ(c.UsageDetails.Options.count("-verbose, -v"), 1u);
-    EXPECT_EQ(c.UsageDetails.Options.count("-service-endpoint"), 1u);
-    EXPECT_EQ(c.UsageDetails.Options.count("-timeout, -to TIME"), 1u);
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"korvane-service-info", "korvane-create", "korvane-advance",
-                                             "korvane-rollback", "korvane-pause", "korvane-resume",
-                                             "korvane-list", "korvane-show", "korvane-delete",
-                                             "korvane-check-phase", "korvane-check-status"}));
-  EXPECT_EQ(find(m, "korvane-create").UsageDetails.Options.size(), 11u);
-  EXPECT_EQ(find(m, "korvane-show").UsageDetails.Options.size(), 3u);
-  EXPECT_EQ(find(m, "korvane-check-status").UsageDetails.Options.size(), 6u);
+  ASSERT_EQ(m.Commands.size(), 2u);
+  EXPECT_EQ(m.Commands[0].Name, "korvane-b");
+  EXPECT_EQ(m.Commands[1].Name, "korvane-a");
 }
 
-TEST(Catalogue, MultiLineTextsKeepTheirIndentation) {
-  auto m = buildCatalogue();
-  EXPECT_EQ(find(m, "korvane-show").UsageDetails.Usage,
-            "  cf korvane-show [<label|id>]\n\n" + std::string(6, ' ') +
-                "label|id : Specify deployment label or id to be shown.\n" + std::string(17, ' ') +
-                "If you need to look up the deployment ID or label,\n" + std::string(17, ' ') +
-                "you can run the cf korvane-list --all command.");
+TEST(Catalogue, OptionEntriesNameTheShorthandPlaceholderAndDefault) {
+  static constexpr shell::OptionDescriptor options[] = {
+      {.name = "span",
+       .shorthand = "s",
+       .defaultValue = "42s",
+       .placeholder = "TIME",
+       .help = "First line.\nSecond line.",
+       .helpNamesDefault = true},
+      {.name = "flag", .shorthand = "f", .kind = shell::OptionDescriptor::Kind::Bool, .help = "One line."}};
+  const shell::CommandTable table = {
+      {.word = "x", .help = "Does x.", .usage = "  cf korvane-x", .options = options}};
+  const host::Command c = shell::buildCatalogue(table).Commands.at(0);
+  EXPECT_EQ(c.Alias, "");
+  EXPECT_EQ(c.HelpText, "Does x.");
+  EXPECT_EQ(c.UsageDetails.Usage, "  cf korvane-x");
   const std::string indent(39, ' ');
-  EXPECT_EQ(
-      find(m, "korvane-create").UsageDetails.Options.at("-test, -t TIME"),
-      "Specifies the duration, in seconds, of the test phase of SUCCESSOR.\n" + indent +
-          "Time can also be specified in this fashion: 30m for 30 minutes, 15h for 15 hours, 5.5h for 5 "
-          "hours and 30 minutes, 100s for 100 seconds.\n" +
-          indent + "(If not specified, 900s will be used.)");
-  EXPECT_EQ(find(m, "korvane-service-info").HelpText,
-            "Reports version information about the CLI and Korvane service. It also reports the cloud back "
-            "ends enabled by the Korvane service instance.");
+  // Beside the shared options (whose texts the catalogue end-to-end test compares byte for byte).
+  const auto& entries = c.UsageDetails.Options;
+  EXPECT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries.count("-verbose, -v") + entries.count("-service-endpoint") +
+                entries.count("-timeout, -to TIME"),
+            3u);
+  EXPECT_EQ(entries.at("-flag, -f"), "One line.");
+  EXPECT_EQ(entries.at("-span, -s TIME"),
+            "First line.\n" + indent + "Second line.\n" + indent + "(If not specified, 42s will be used.)");
 }
 
 TEST(Catalogue, BuildNumberThatIsNotADecimalInteger) {
-  EXPECT_EQ(buildNumberFromText("105"), 105);
-  EXPECT_EQ(buildNumberFromText("+7"), 7);
-  EXPECT_EQ(buildNumberFromText("-3"), -3);
+  EXPECT_EQ(shell::buildNumberFromText("105"), 105);
+  EXPECT_EQ(shell::buildNumberFromText("+7"), 7);
+  EXPECT_EQ(shell::buildNumberFromText("-3"), -3);
   for (auto bad : {"", "dev", "1.2", "12a", "+", "+-1", " 1", "99999999999999999999"}) {
-    EXPECT_EQ(buildNumberFromText(bad), 999998) << bad;
+    EXPECT_EQ(shell::buildNumberFromText(bad), 999998) << bad;
   }
-}
-
-TEST(Catalogue, UsageForCommandWords) {
-  MultiCmd cmd(&noCommands);
-  EXPECT_EQ(cmd.getUsageForTrimmedCommand("list").value, "  cf korvane-list");
-  auto unknown = cmd.getUsageForTrimmedCommand("frob");
-  ASSERT_TRUE(unknown.err);
-  EXPECT_EQ(unknown.err->text(), "Could not get usage for command (frob)");
 }
 
 }  // namespace

@@ -20,25 +20,25 @@ using testing::ChildResult;
 using testing::FakeCliConnection;
 using testing::runInChild;
 
-MaybeError succeeds(MultiCmd& cmd) {
+MaybeError succeeds(shell::MultiCmd& cmd) {
   output::trace::setOutputFromText("true");
   cmd.timeoutChannel->send(55s);
   cmd.ui->Say("working");
   return std::nullopt;
 }
 
-MaybeError fails(MultiCmd& cmd) {
+MaybeError fails(shell::MultiCmd& cmd) {
   cmd.timeoutChannel->send(55s);
   return Error("Error trying to advance phase: boom\n");
 }
 
-MaybeError takesTooLong(MultiCmd& cmd) {
+MaybeError takesTooLong(shell::MultiCmd& cmd) {
   cmd.timeoutChannel->send(Duration::zero());
   std::this_thread::sleep_for(2s);
   return std::nullopt;
 }
 
-MaybeError overrunsOneSecond(MultiCmd& cmd) {
+MaybeError overrunsOneSecond(shell::MultiCmd& cmd) {
   cmd.timeoutChannel->send(1s);
   std::this_thread::sleep_for(3s);
   return std::nullopt;
@@ -46,7 +46,7 @@ MaybeError overrunsOneSecond(MultiCmd& cmd) {
 
 // Hands a 2-second limit over 2 seconds after the start and finishes 1 second later: within the limit
 // counted from the hand-over, a second past it counted from the start.
-MaybeError handsOverLate(MultiCmd& cmd) {
+MaybeError handsOverLate(shell::MultiCmd& cmd) {
   std::this_thread::sleep_for(2s);
   cmd.timeoutChannel->send(2s);
   std::this_thread::sleep_for(1s);
@@ -54,13 +54,13 @@ MaybeError handsOverLate(MultiCmd& cmd) {
   return std::nullopt;
 }
 
-MaybeError tracesAndFails(MultiCmd& cmd) {
+MaybeError tracesAndFails(shell::MultiCmd& cmd) {
   output::trace::setOutputFromText("true");
   cmd.timeoutChannel->send(55s);
   return Error("boom");
 }
 
-DispatchTable testTable() {
+shell::CommandTable testTable() {
   return {{"ok", &succeeds},        {"fail", &fails},
           {"slow", &takesTooLong},  {"overrun", &overrunsOneSecond},
           {"late", &handsOverLate}, {"trace-fail", &tracesAndFails}};
@@ -69,7 +69,7 @@ DispatchTable testTable() {
 ChildResult run(FakeCliConnection connection, std::vector<std::string> args) {
   return runInChild([&] {
     ui::setColorEnabledForTesting(false);
-    auto* cmd = new MultiCmd(&testTable);
+    auto* cmd = new shell::MultiCmd(&testTable);
     cmd->Run(connection, args);
     return 0;
   });
@@ -161,18 +161,18 @@ TEST(Dispatcher, SubstituteConnectionTurnsFailuresIntoNormalEnds) {
 }
 
 TEST(CommandNames, TrimAndBuild) {
-  EXPECT_EQ(getTrimmedCommand("korvane-list"), "list");
-  EXPECT_EQ(getTrimmedCommand("korvane-korvane-list"), "list");
-  EXPECT_EQ(getTrimmedCommand("xkorvane-y"), "xy");
-  EXPECT_EQ(getTrimmedCommand("list"), "list");
-  EXPECT_EQ(buildFullCommand("check-phase"), "korvane-check-phase");
-  EXPECT_EQ(buildFullCommand(""), "korvane-");
+  EXPECT_EQ(shell::getTrimmedCommand("korvane-list"), "list");
+  EXPECT_EQ(shell::getTrimmedCommand("korvane-korvane-list"), "list");
+  EXPECT_EQ(shell::getTrimmedCommand("xkorvane-y"), "xy");
+  EXPECT_EQ(shell::getTrimmedCommand("list"), "list");
+  EXPECT_EQ(shell::buildFullCommand("check-phase"), "korvane-check-phase");
+  EXPECT_EQ(shell::buildFullCommand(""), "korvane-");
 }
 
 TEST(TraceWriters, EntriesAreWrittenVerbatim) {
   auto result = runInChild([] {
     output::trace::setOutputFromText("true");
-    MultiCmd cmd(&testTable);
+    shell::MultiCmd cmd(&testTable);
     cmd.debug("100% {{.Name}} %s");
     cmd.debug("ignored", Error("failure %d"));
     cmd.debugBytes("HTTP/1.1 200 OK\r\n");

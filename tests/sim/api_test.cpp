@@ -263,6 +263,27 @@ TEST(SimState, SurvivesARestart) {
   EXPECT_EQ(readStateFile(path)->deployments.size(), 3u);
 }
 
+TEST(SimState, ArmedFailuresSurviveARestart) {
+  korvane::testing::TempDir dir;
+  const std::string path = dir.file("state.json");
+  ManualClock clock(T0);
+  {
+    Store store(clock, Environment{}, path, IdSource(1));
+    Api api(store, ApiOptions{});
+    ASSERT_EQ(
+        api.handle("POST", "/control/fail", "t", R"({"deployment":"nightly","phase":1,"space":"sp"})").status,
+        200);
+  }
+  auto saved = readStateFile(path);
+  ASSERT_TRUE(saved);
+  Store store(clock, Environment{}, path, IdSource(2));
+  store.restore(std::move(*saved));
+  Api api(store, ApiOptions{});
+  const Reply created = api.handle("POST", "/v1/sp/update/", "t", createBody("nightly", true));
+  ASSERT_EQ(created.status, 201);
+  EXPECT_EQ(json::parse(created.body)["status"], "FAILED");
+}
+
 TEST(SimState, SeededHistoryIsTheSameEveryTime) {
   auto seededList = [] {
     ManualClock clock(T0);
@@ -353,6 +374,42 @@ TEST_F(SimApi, ReportedTimesAreShiftedToTheClientsClock) {
       formatRfc3339(T0 + seconds(300)));
 }
 
+// What a client computes from the reported times (elapsed, remaining, "completed in") and what the
+// page shows follow the service's own accounting of each phase: paused time and rollback time are
+// not counted in it.
+TEST_F(SimApi, PausedAndRollbackTimeIsNotCountedInAPhase) {
+  create("web", true);  // Rampup 300 s from T0, Test 900 s
+  auto deployment = [&] { return json::parse(call("GET", "/v1/sp/update/web/").body); };
+  auto pagePhase = [&](int i) {
+    return json::parse(call("GET", "/ui/state.json", "", "").body)["deployments"][0]["phases"][i];
+  };
+  auto put = [&](const std::string& action, const std::string& body = "") {
+    ASSERT_EQ(call("PUT", "/v1/sp/update/web/action/" + action + "/", body).status, 200) << action;
+  };
+  clock.advance(seconds(100));
+  put("pause");
+  clock.advance(seconds(300));
+  // Paused 100 s into Rampup: it reads as started 100 s ago, however long the pause lasts.
+  EXPECT_EQ(deployment()["phases"][1]["start_time"], formatRfc3339(T0 + seconds(300)));
+  const std::string id = deployment()["_id"];
+  EXPECT_EQ(json::parse(call("GET", "/v1/sp/update/").body)[id]["phases"][1]["start_time"],
+            formatRfc3339(T0 + seconds(300)));
+  EXPECT_EQ(pagePhase(1)["elapsed"], 100.0);
+  put("resume");
+  clock.advance(seconds(250));  // Rampup ends 200 s after the resume
+  json d = deployment();
+  EXPECT_EQ(d["current_phase"], 2);
+  EXPECT_EQ(d["phases"][1]["start_time"], formatRfc3339(T0 + seconds(300)));
+  EXPECT_EQ(d["phases"][1]["completion_time"], formatRfc3339(T0 + seconds(600)));
+  EXPECT_EQ(d["phases"][2]["start_time"], formatRfc3339(T0 + seconds(600)));
+  EXPECT_EQ(pagePhase(1)["elapsed"], 300.0);
+  put("abort", R"({"from_phase":2})");  // 50 s into Test
+  clock.advance(seconds(60));
+  EXPECT_EQ(deployment()["status"], "ABORTED");
+  EXPECT_EQ(pagePhase(2)["elapsed"], 50.0);  // the rollback's 10 s are not Test's
+  EXPECT_EQ(pagePhase(1)["elapsed"], 300.0);
+}
+
 TEST_F(SimApi, ControlsFailADeploymentInAPhase) {
   const std::string id = create("web", true);  // Rampup until 300 s, then Test
   auto fail = [&](const std::string& body) { return call("POST", "/control/fail", body); };
@@ -366,12 +423,21 @@ TEST_F(SimApi, ControlsFailADeploymentInAPhase) {
   EXPECT_EQ(d["current_phase"], 2);
   EXPECT_EQ(d["status_messages"].back(), "smoke tests failed");
 
-  // Armed for a deployment a pipeline has yet to create.
-  const Reply armed = fail(R"({"deployment":"nightly","phase":1})");
-  ASSERT_EQ(armed.status, 200);
-  EXPECT_EQ(json::parse(armed.body)["armed"], true);
-  create("nightly", true);
-  EXPECT_EQ(json::parse(call("GET", "/v1/sp/update/nightly/").body)["status"], "FAILED");
+  // Armed for a deployment a pipeline has yet to create: it fails when it reaches the phase, which
+  // for Initial is at its creation, before an automatic deployment moves on into Rampup.
+  for (const auto& [phase, label] : {std::pair{1, "nightly"}, std::pair{0, "at-once"}}) {
+    SCOPED_TRACE(label);
+    const Reply armed = fail(json{{"deployment", label}, {"phase", phase}}.dump());
+    ASSERT_EQ(armed.status, 200);
+    EXPECT_EQ(json::parse(armed.body)["armed"], true);
+    const Reply created =
+        call("POST", "/v1/sp/update/", createBody(label, true, label + std::string("-b"), label));
+    ASSERT_EQ(created.status, 201);
+    const json made = json::parse(created.body);
+    EXPECT_EQ(made["status"], "FAILED");
+    EXPECT_EQ(made["current_phase"], phase);
+    EXPECT_EQ(made["phases"][phase]["completion_time"], made["phases"][phase]["start_time"]);
+  }
 
   struct Case {
     std::string body;
@@ -386,6 +452,69 @@ TEST_F(SimApi, ControlsFailADeploymentInAPhase) {
   }
   EXPECT_EQ(call("GET", "/control/fail").status, 405);
   EXPECT_EQ(call("POST", "/control/jump").status, 404);
+}
+
+TEST(SimControls, WhatIsSetIsShownAndCanBeUndone) {
+  ScaledClock clock(T0, 60.0, T0);
+  Store store(clock, Environment{}, "", IdSource(9));
+  Api api(store, ApiOptions{}, &clock);
+  auto call = [&](const std::string& method, const std::string& target, const std::string& body = "") {
+    const Reply r = api.handle(method, target, "t", body);
+    EXPECT_LT(r.status, 300) << method << " " << target << ": " << r.body;
+    return json::parse(r.body);
+  };
+  auto ids = [](const json& faults) {
+    std::vector<int> out;
+    for (const auto& f : faults) out.push_back(f["id"]);
+    return out;
+  };
+  // Several faults at once, echoed as set; one more added; one cancelled.
+  json set = call("PUT", "/control/fault",
+                  R"({"faults":[{"fault":"status=503","message":"down","path":"^PUT ","count":2},)"
+                  R"({"fault":"delay=5","skip":1}]})");
+  ASSERT_EQ(set["faults"].size(), 2u);
+  EXPECT_EQ(set["faults"][0], json::parse(R"({"id":1,"fault":"status=503","message":"down","path":"^PUT ",)"
+                                          R"("skip":0,"count":2,"matched":0,"injected":0})"));
+  EXPECT_EQ(set["faults"][1]["skip"], 1);
+  EXPECT_EQ(set["faults"][1]["count"], -1);
+  EXPECT_EQ(ids(call("POST", "/control/fault", R"({"fault":"html404"})")["faults"]),
+            (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(ids(call("DELETE", "/control/fault/2")["faults"]), (std::vector<int>{1, 3}));
+  EXPECT_EQ(api.handle("DELETE", "/control/fault/2", "t", "").status, 404);
+
+  // Failures armed for a deployment to come and for one that runs.
+  call("POST", "/control/fail", R"({"deployment":"nightly","phase":"test"})");
+  ASSERT_EQ(api.handle("POST", "/v1/sp/update/", "t", createBody("web", true)).status, 201);
+  call("POST", "/control/fail", R"({"deployment":"web","phase":"rampdown","message":"disk full"})");
+  clock.hold();
+  const json shown = call("GET", "/control/");
+  EXPECT_EQ(shown["clock"]["held"], true);
+  EXPECT_EQ(shown["clock"]["speed"], 60.0);
+  EXPECT_EQ(ids(shown["faults"]), (std::vector<int>{1, 3}));
+  ASSERT_EQ(shown["armed"].size(), 2u);
+  EXPECT_EQ(shown["armed"][0],
+            json::parse(R"({"deployment":null,"label":"nightly","space":null,"phase":"Test",)"
+                        R"("message":""})"));
+  EXPECT_EQ(shown["armed"][1]["label"], "web");
+  EXPECT_EQ(shown["armed"][1]["space"], "sp");
+  EXPECT_EQ(shown["armed"][1]["phase"], "Rampdown");
+  EXPECT_EQ(shown["armed"][1]["message"], "disk full");
+
+  // Cancelled, neither strikes.
+  EXPECT_EQ(call("DELETE", "/control/fail/nightly")["cancelled"].size(), 1u);
+  EXPECT_EQ(call("DELETE", "/control/fail/web")["cancelled"][0]["deployment"],
+            shown["armed"][1]["deployment"]);
+  EXPECT_EQ(api.handle("DELETE", "/control/fail/web", "t", "").status, 404);
+  ASSERT_EQ(api.handle("POST", "/v1/sp/update/", "t", createBody("nightly", true, "db-v2", "db-v1")).status,
+            201);
+  clock.advance(seconds(1250));  // both in Rampdown by now
+  for (const char* label : {"web", "nightly"}) {
+    const json d = call("GET", std::string("/v1/sp/update/") + label + "/");
+    EXPECT_EQ(d["current_phase"], 3) << label;
+    EXPECT_EQ(d["status"], "IN_PROGRESS") << label;
+  }
+  EXPECT_EQ(call("GET", "/control/")["armed"], json::array());
+  EXPECT_EQ(call("DELETE", "/control/fault")["faults"], json::array());
 }
 
 TEST_F(SimApi, ControlsNeedTheTokenThePageDoesNot) {
@@ -408,24 +537,65 @@ TEST_F(SimApi, ControlsNeedTheTokenThePageDoesNot) {
   EXPECT_EQ(guarded.handle("GET", "/", "", "").headers, (decltype(page.headers){{"Location", "/ui/"}}));
 }
 
-TEST_F(SimApi, PageStateShowsEachSpacePhaseByPhase) {
+TEST_F(SimApi, PageStateShowsEachDeploymentPhaseByPhase) {
   create("<b>web</b>", true);
   create("db", false, "other");
   clock.advance(seconds(450));  // the automatic one: Rampup done, half of the 900 s of Test
   const json state = json::parse(call("GET", "/ui/state.json", "", "").body);
-  ASSERT_EQ(state["spaces"].size(), 2u);
-  const json& sp = state["spaces"][1];
-  EXPECT_EQ(sp["space_id"], "sp");
-  const json& d = sp["deployments"][0];
-  EXPECT_EQ(d["label"], "<b>web</b>");  // the page escapes it when it shows it
+  EXPECT_EQ(state["full"], true);
+  EXPECT_EQ(state["clock"]["service"], 1'800'000'450.0);
+  EXPECT_EQ(state["clock"]["speed"], 1.0);
+  EXPECT_EQ(state["note"], "");  // no fast clock
+  EXPECT_EQ(state["controls"]["faults"], json::array());
+  ASSERT_EQ(state["deployments"].size(), 2u);
+  const json& d = state["deployments"][0];
+  EXPECT_EQ(d["space_id"], "sp");
+  EXPECT_EQ(d["label"], "<b>web</b>");  // the page shows it as text
   EXPECT_EQ(d["status"], "IN_PROGRESS");
+  EXPECT_EQ(d["running"], true);
+  EXPECT_EQ(d["a"], json::parse(R"({"label":"app-1","size":3,"initial":3})"));
   std::vector<std::string> states;
   for (const auto& p : d["phases"]) states.push_back(p["state"]);
   EXPECT_EQ(states, (std::vector<std::string>{"done", "done", "active", "pending", "pending"}));
   EXPECT_EQ(d["phases"][1]["elapsed"], 300.0);
   EXPECT_EQ(d["phases"][2]["elapsed"], 150.0);
   EXPECT_EQ(d["phases"][2]["desired"], 900);
-  EXPECT_EQ(state["spaces"][0]["deployments"][0]["phases"][0]["state"], "done");  // manual: waits in Initial
+  const json& manual = state["deployments"][1];
+  EXPECT_EQ(manual["phases"][0]["state"], "done");  // waits in Initial for a step
+  EXPECT_EQ(manual["running"], false);
+}
+
+// A page that has seen the state is sent only what changed since: nothing, while nothing changes.
+TEST_F(SimApi, PageStateGivesOnlyWhatChangedSinceTheRevisionThePageHas) {
+  const std::string web = create("web", true);
+  const std::string db = create("db", true);
+  auto state = [&](const std::string& since) {
+    return json::parse(call("GET", "/ui/state.json" + since, "", "").body);
+  };
+  const json first = state("");
+  const std::string seen = "?since=" + std::to_string(first["revision"].get<long long>());
+  json next = state(seen);
+  EXPECT_EQ(next["full"], false);
+  EXPECT_EQ(next["deployments"], json::array());
+  EXPECT_EQ(next["revision"], first["revision"]);
+  clock.advance(seconds(50));  // no event yet: the page moves the running phases on by itself
+  EXPECT_EQ(state(seen)["deployments"], json::array());
+  clock.advance(seconds(60));  // the first instance of each successor group has started
+  next = state(seen);
+  EXPECT_EQ(next["deployments"].size(), 2u);
+  ASSERT_EQ(call("PUT", "/v1/sp/update/db/action/abort/", R"({"from_phase":1})").status, 200);
+  clock.advance(seconds(10));
+  ASSERT_EQ(call("DELETE", "/v1/sp/update/db/").status, 204);
+  const json after = state("?since=" + std::to_string(next["revision"].get<long long>()));
+  EXPECT_EQ(after["deployments"], json::array());
+  EXPECT_EQ(after["removed"], json::array({db}));
+  // A revision this service never gave (one of a service before a restart) gets everything.
+  for (const char* other : {"?since=1", "?since=99999999999999999", "?since=x"}) {
+    const json full = state(other);
+    EXPECT_EQ(full["full"], true) << other;
+    ASSERT_EQ(full["deployments"].size(), 1u) << other;
+    EXPECT_EQ(full["deployments"][0]["id"], web) << other;
+  }
 }
 
 TEST(SimControls, ClockIsHeldSteppedAndReleased) {

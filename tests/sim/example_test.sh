@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Runs the example pipeline as CI does, through examples/rehearse.sh with the cf stand-in on PATH, and
-# checks its exit status and the requests the service served (its journal):
-#   happy:   status 0; one create, a fast-forward step out of Test, no rollback;
-#   failure: the service fails the deployment in Test (armed through the control interface); status 1,
-#            no step, a rollback from Test.
+# checks its exit status, what it says and the requests the service served (its journal):
+#   happy:     status 0; one create, a fast-forward step out of Test, no rollback;
+#   initial, rampup, test: the service fails the deployment in that phase (armed through the control
+#              client; in Initial at its creation); status 1, no step, a rollback from that phase that
+#              comes at once, not after the whole wait (WAIT is 10 minutes here);
+#   final:     a deployment cannot fail in Final: nothing is created, status 2, and the service's
+#              reason is shown (as --fail-in without a phase is refused with status 2 and why).
 #
-#   example_test.sh SOURCE_DIR BUILD_DIR happy|failure
+#   example_test.sh SOURCE_DIR BUILD_DIR happy|initial|rampup|test|final
 set -euo pipefail
 source_dir=$1
 build=$2
@@ -17,11 +20,11 @@ export KORVANE_SIM=$build/tools/korvane-sim/korvane-sim
 export KORVANE_CFHOST=$build/tools/cfhost/cfhost
 export KORVANE_PLUGIN=$build/src/app/korvane
 export PATH=$source_dir/examples/ci:$PATH
-export RELEASE_LABEL=rehearsal-$mode WAIT=2m CF_COLOR=false LANG=
+export RELEASE_LABEL=rehearsal-$mode WAIT=10m CF_COLOR=false LANG=
 unset CF_TRACE LC_ALL
 
 args=(--journal "$work/journal")
-[ "$mode" = failure ] && args+=(--fail-in test)
+[ "$mode" = happy ] || args+=(--fail-in "$mode")
 status=0
 bash "$source_dir/examples/rehearse.sh" "${args[@]}" >"$work/out" 2>&1 || status=$?
 cat "$work/out"
@@ -41,19 +44,34 @@ echo "--- journal"
 cat "$work/journal"
 echo "---"
 check "every journal line has a time stamp" bash -c "! grep -vE '^\{\"time\":\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:.]{12}Z\"' '$work/journal'"
+check "no request to the service was refused by its rules" bash -c "! grep -E '\"target\":\"/v1/.*\"status\":(400|409)' '$work/journal'"
+if [ "$mode" = final ]; then
+  bash "$source_dir/examples/rehearse.sh" --fail-in >"$work/usage" 2>&1 && usage_status=0 || usage_status=$?
+  check "--fail-in without a phase: status 2 and why" test "$usage_status" = 2
+  check "--fail-in without a phase: status 2 and why" grep -q "rehearsal: --fail-in needs a phase: initial, rampup, test or rampdown" "$work/usage"
+  check "exit status 2 (was $status)" test "$status" = 2
+  check "the control refused the failure" test "$(served POST /control/fail 400)" = 1
+  check "nothing was created" test "$(served POST "$space/" '[0-9]+')" = 0
+  check "the rehearsal names the reason" grep -q "rehearsal: the failure in final was not armed: A deployment cannot fail in phase Final" "$work/out"
+  exit "$failed"
+fi
 check "one deployment created" test "$(served POST "$space/" 201)" = 1
-check "no request was refused by the service's rules" bash -c "! grep -qE '\"status\":(400|409)' '$work/journal'"
 if [ "$mode" = happy ]; then
   check "exit status 0 (was $status)" test "$status" = 0
   check "one step, out of Test" grep -qF '"body":"{\"from_phase\":2,\"to_phase\":3,\"step_type\":\"fast-forward\"}"' "$work/journal"
   check "a step answered 200" test "$(served PUT "$space/[0-9a-f]{24}/action/step/" 200)" = 1
   check "no rollback" test "$(served PUT "$space/[0-9a-f]{24}/action/abort/" '[0-9]+')" = 0
   check "the pipeline says it released" grep -q "pipeline: released" "$work/out"
-else
-  check "exit status 1 (was $status)" test "$status" = 1
-  check "the failure was armed through the control interface" test "$(served POST /control/fail 200)" = 1
-  check "no step" test "$(served PUT "$space/[0-9a-f]{24}/action/step/" '[0-9]+')" = 0
-  check "a rollback from Test, accepted" grep -qE '"target":"/v1/[^"]*/action/abort/","body":"\{\\"from_phase\\":2\}","status":200' "$work/journal"
-  check "the pipeline names the reason" grep -q "the service stopped the deployment; rolling back rehearsal-failure" "$work/out"
+  exit "$failed"
 fi
+phase=$(case $mode in initial) echo 0 ;; rampup) echo 1 ;; test) echo 2 ;; esac)
+check "exit status 1 (was $status)" test "$status" = 1
+check "the failure was armed through the control interface" test "$(served POST /control/fail 200)" = 1
+check "no step" test "$(served PUT "$space/[0-9a-f]{24}/action/step/" '[0-9]+')" = 0
+check "a rollback from phase $phase, accepted" grep -qE '"target":"/v1/[^"]*/action/abort/","body":"\{\\"from_phase\\":'"$phase"'\}","status":200' "$work/journal"
+check "the pipeline names the reason" grep -q "the service stopped the deployment (status: failed); rolling back rehearsal-$mode" "$work/out"
+# Seen at the first look after the failure: a few reads between the create and the rollback, where
+# waiting out WAIT would take sixty polls.
+reads=$(sed -n '/"method":"POST","target":"\/v1\//,/action\/abort\//p' "$work/journal" | grep -c '"method":"GET"' || true)
+check "the rollback came within a round of the failure ($reads reads before it)" test "$reads" -le 8
 exit "$failed"

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -26,67 +27,14 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "sim/sim_process.h"
 #include "sim_server.h"
 #include "support/child_process.h"
-
-extern char** environ;
 
 namespace korvane::sim {
 namespace {
 
 using nlohmann::json;
-
-const char* const kSim = KORVANE_BINARY_DIR "/tools/korvane-sim/korvane-sim";
-const httplib::Headers kAuth{{"Authorization", "bearer t"}};
-
-// The program running in the background; stopped with SIGTERM at the end. It expects the token "t"
-// unless it writes a login or an environment file (then the token is a random one).
-class SimProcess {
- public:
-  explicit SimProcess(std::vector<std::string> args) {
-    if (std::find(args.begin(), args.end(), "--login") == args.end() &&
-        std::find(args.begin(), args.end(), "--env-file") == args.end())
-      args.insert(args.begin(), {"--token", "t"});
-    args.insert(args.begin(), kSim);
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, kSim, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    out_ = fds[0];
-  }
-  ~SimProcess() {
-    if (pid_ > 0) stop();
-    close(out_);
-  }
-  // The next line of standard output (waits up to 20 s).
-  std::string line() {
-    std::string text;
-    char c;
-    pollfd p{out_, POLLIN, 0};
-    while (poll(&p, 1, 20'000) == 1 && read(out_, &c, 1) == 1 && c != '\n') text += c;
-    return text;
-  }
-  int port(const std::string& firstLine) { return std::stoi(firstLine.substr(firstLine.rfind(':') + 1)); }
-  int stop() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-};
 
 TEST(SimProcess, ServesHttpsWithTheCaItWrites) {
   korvane::testing::TempDir dir;
@@ -94,7 +42,8 @@ TEST(SimProcess, ServesHttpsWithTheCaItWrites) {
   const std::string first = sim.line();
   ASSERT_EQ(first.rfind("listening on https://127.0.0.1:", 0), 0u) << first;
   EXPECT_EQ(sim.line(), "ca file: " + dir.file("certs") + "/ca.pem");
-  EXPECT_EQ(sim.line(), "web page: " + first.substr(std::string("listening on ").size()) + "/ui/");
+  const std::string page = sim.line();
+  ASSERT_EQ(page.rfind("web page: http://127.0.0.1:", 0), 0u) << page;
   httplib::SSLClient client("127.0.0.1", sim.port(first));
   client.set_ca_cert_path(dir.file("certs/ca.pem").c_str());
   client.enable_server_certificate_verification(true);
@@ -102,7 +51,87 @@ TEST(SimProcess, ServesHttpsWithTheCaItWrites) {
   ASSERT_TRUE(res) << httplib::to_string(res.error());
   EXPECT_EQ(res->status, 200);
   EXPECT_EQ(json::parse(res->body)["version"], "9.9.9");
+  EXPECT_EQ(client.Get("/ui/")->status, 200);  // the page over HTTPS too
+
+  // Beside HTTPS, the page (and only it) over plain HTTP, which a browser opens without the CA.
+  const int pagePort = sim.port(page.substr(0, page.rfind("/ui/")));
+  EXPECT_NE(pagePort, sim.port(first));
+  httplib::Client plain("127.0.0.1", pagePort);
+  EXPECT_EQ(plain.Get("/ui/")->status, 200);
+  EXPECT_EQ(plain.Get("/ui/state.json")->status, 200);
+  EXPECT_EQ(plain.Get("/")->status, 302);
+  for (const char* path : {"/v1/info/", "/control/", "/control/clock"}) {
+    const auto r = plain.Get(path, kAuth);
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 404) << path;
+  }
+  EXPECT_EQ(plain.Post("/control/clock", kAuth, R"({"action":"hold"})", "application/json")->status, 404);
+  EXPECT_EQ(plain.Get("/ui/", {{"Host", "rebound.example:" + std::to_string(pagePort)}})->status, 403);
   EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST(SimProcess, RefusesAPortAnotherServiceHolds) {
+  SimProcess first({"--http"});
+  const std::string port = std::to_string(first.port(first.line()));
+  for (const char* scheme : {"--http", "--no-compression"}) {  // plain and over TLS
+    const auto r = runSim({"--background", scheme, "--port", port});
+    EXPECT_EQ(r.status, 1) << scheme;
+    if (const auto pid = r.out.find("pid: "); pid != std::string::npos)
+      kill(std::stoi(r.out.substr(pid + 5)), SIGTERM);
+    EXPECT_EQ(r.err, "korvane-sim: cannot listen on 127.0.0.1:" + port + ": the port is in use\n") << scheme;
+  }
+  httplib::Client client("127.0.0.1", std::stoi(port));
+  EXPECT_EQ(client.Get("/v1/info/", kAuth)->status, 200);  // the first one still serves
+}
+
+TEST(SimProcess, NotesAClockTooFastForThePluginsChecks) {
+  for (const auto& [speed, note] :
+       {std::pair{"60",
+                  "korvane-sim: note: at speed 60, a phase shorter than 20m0s of service time passes in less "
+                  "than two polls (20 s) of cf korvane-check-phase, which can miss it\n"},
+        std::pair{"1", ""}}) {
+    const auto r = runSim({"--http", "--background", "--speed", speed});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, note) << speed;
+    if (const auto pid = r.out.find("pid: "); pid != std::string::npos)
+      kill(std::stoi(r.out.substr(pid + 5)), SIGTERM);
+  }
+}
+
+TEST(SimToken, IsNeverTakenFromTheCommandLine) {
+  auto r = korvane::testing::runProgram({kSim, "--http", "--token", "t"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(
+      r.err.substr(0, r.err.find('\n')),
+      "korvane-sim: --token is not taken: every user of this machine sees a command line (ps); give the "
+      "token with --token-file FILE or --token-env NAME");
+  r = korvane::testing::runProgram({kSim, "--http", "--token-env", "KORVANE_SIM_NO_SUCH_VARIABLE"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "korvane-sim: the environment variable KORVANE_SIM_NO_SUCH_VARIABLE holds no token\n");
+
+  korvane::testing::TempDir dir;
+  dir.write("token", "bearer from-a-file\nignored\n");
+  SimProcess sim({"--http", "--token-file", dir.file("token")});
+  httplib::Client client("127.0.0.1", sim.port(sim.line()));
+  EXPECT_EQ(client.Get("/v1/info/", {{"Authorization", "bearer from-a-file"}})->status, 200);
+  EXPECT_EQ(client.Get("/v1/info/", kAuth)->status, 401);
+}
+
+TEST(SimState, AStateFileServesOneServiceAtATime) {
+  korvane::testing::TempDir dir;
+  const std::string state = dir.file("state.json");
+  {
+    SimProcess first({"--http", "--state", state});
+    first.line();
+    const auto r = runSim({"--http", "--background", "--state", state});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korvane-sim: state file " + state + " is in use by another korvane-sim (process " +
+                         std::to_string(first.pid()) + "); stop it or name another file\n");
+    EXPECT_EQ(first.stop(), 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(state + ".lock"));
+  SimProcess again({"--http", "--state", state});  // free once the first has stopped
+  EXPECT_EQ(again.line().rfind("listening on http://127.0.0.1:", 0), 0u);
 }
 
 TEST(SimProcess, RestartWithStateFileLosesNothing) {
@@ -390,6 +419,61 @@ TEST(SimLogin, CfFindsEverythingItNeedsWithoutAFoundation) {
   EXPECT_NE(sourced(dir.file("again.env")).at("KORVANE_SIM_TOKEN"), token);
 }
 
+TEST(SimControlClient, DrivesTheServiceWithoutATokenOnAnyCommandLine) {
+  korvane::testing::TempDir dir;
+  const std::string env = dir.file("env");
+  SimProcess sim({"--env-file", env, "--speed", "60"});  // over HTTPS, with a random token
+  sim.line();
+  auto control = [&](std::vector<std::string> args, const std::vector<std::string>& environment = {}) {
+    args.insert(args.begin(), {kSim, "control"});
+    return korvane::testing::runProgram(args, environment);
+  };
+  auto r = control({"--env-file", env, "clock", "hold"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(json::parse(r.out)["held"], true);
+  r = control({"--env-file", env, "fail", "web", "final"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(
+      r.err,
+      "korvane-sim control: A deployment cannot fail in phase Final: it fails in Initial, Rampup, Test or "
+      "Rampdown (0 to 3); entering Final completes it (status 400)\n");
+
+  // A shell that sourced the environment file needs no option.
+  const auto vars = sourced(env);
+  const std::vector<std::string> sourcedEnv{"CF_KORVANE_ENDPOINT=" + vars.at("CF_KORVANE_ENDPOINT"),
+                                            "SSL_CERT_FILE=" + vars.at("SSL_CERT_FILE"),
+                                            "KORVANE_SIM_TOKEN=" + vars.at("KORVANE_SIM_TOKEN")};
+  r = control({"fault", "status=503", "--path", "^PUT ", "--count", "2"}, sourcedEnv);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(json::parse(r.out)["faults"][0]["count"], 2);
+  r = control({"show"}, sourcedEnv);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json shown = json::parse(r.out);
+  EXPECT_EQ(shown["clock"]["held"], true);
+  EXPECT_EQ(shown["faults"][0]["path"], "^PUT ");
+  r = control({"cancel-fault", "--all"}, sourcedEnv);
+  EXPECT_EQ(json::parse(r.out)["faults"], json::array());
+
+  // A wrong token is the service's to refuse; a service elsewhere is never sent the token.
+  r = control({"show"}, {sourcedEnv[0], sourcedEnv[1], "KORVANE_SIM_TOKEN=guess"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "korvane-sim control: Access token is not valid (status 401)\n");
+  r = control({"show"}, {"CF_KORVANE_ENDPOINT=https://korvane.example.com", sourcedEnv[1], sourcedEnv[2]});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "korvane-sim control: CF_KORVANE_ENDPOINT https://korvane.example.com is not a korvane-sim on "
+            "this machine\n");
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"clock", "stop"},
+                                              {"jump"},
+                                              {"fail", "web"},
+                                              {"show", "--message", "x"},
+                                              {"cancel-fail"}}) {
+    r = control(bad, sourcedEnv);
+    EXPECT_EQ(r.status, 2) << bad[0];
+    EXPECT_NE(r.err.find("usage: korvane-sim control"), std::string::npos) << r.err;
+  }
+}
+
 TEST(SimSafety, RequestsForAnotherHostAreRefused) {
   SimProcess sim({"--http"});
   httplib::Client client("127.0.0.1", sim.port(sim.line()));
@@ -406,26 +490,50 @@ TEST(SimSafety, NoFileIsWrittenThroughASymbolicLink) {
   korvane::testing::TempDir dir;
   dir.write("precious", "keep me");
   const std::string precious = dir.file("precious");
-  auto startFails = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), {kSim, "--http", "--token", "t"});
-    return korvane::testing::runProgram(args);
-  };
-  ASSERT_EQ(symlink(precious.c_str(), dir.file("journal").c_str()), 0);
-  auto r = startFails({"--journal", dir.file("journal")});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find(dir.file("journal")), std::string::npos) << r.err;
   mkdir(dir.file("real").c_str(), 0700);
   ASSERT_EQ(symlink(dir.file("real").c_str(), dir.file("linked-certs").c_str()), 0);
-  r = korvane::testing::runProgram(
-      {kSim, "--token", "t", "--cert-dir", dir.file("linked-certs"), "--port", "1"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("symbolic link"), std::string::npos) << r.err;
+  // Files the user names are refused when they are links, with a line that says so.
+  for (const char* name : {"journal", "linked-env", "linked-state"})
+    ASSERT_EQ(symlink(precious.c_str(), dir.file(name).c_str()), 0) << name;
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } refused[] = {
+      {{"--journal", dir.file("journal")},
+       "korvane-sim: --journal " + dir.file("journal") +
+           " is a symbolic link: name the file itself (korvane-sim neither writes through a link nor "
+           "replaces one)\n"},
+      {{"--env-file", dir.file("linked-env")},
+       "korvane-sim: --env-file " + dir.file("linked-env") +
+           " is a symbolic link: name the file itself (korvane-sim neither writes through a link nor "
+           "replaces one)\n"},
+      {{"--state", dir.file("linked-state")},
+       "korvane-sim: state file " + dir.file("linked-state") +
+           " is a symbolic link: name the file itself (korvane-sim neither writes through a link nor "
+           "replaces one)\n"},
+      {{"--https", "--cert-dir", dir.file("linked-certs")}, ""},
+  };
+  for (const auto& c : refused) {
+    std::vector<std::string> args = c.args;
+    if (args[0] == "--https")
+      args.erase(args.begin());
+    else
+      args.insert(args.begin(), "--http");
+    const auto r = runSim(args);
+    EXPECT_EQ(r.status, 1) << args.back();
+    if (!c.err.empty()) {
+      EXPECT_EQ(r.err, c.err);
+    } else {
+      EXPECT_NE(r.err.find("symbolic link"), std::string::npos) << r.err;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("linked-state.lock")));
 
-  // Links planted where the files go are replaced, never followed.
+  // Links planted where the service's own files go are replaced, never followed.
   mkdir(dir.file("certs").c_str(), 0700);
   mkdir(dir.file("home").c_str(), 0700);
   mkdir(dir.file("home/.cf").c_str(), 0700);
-  for (const char* name : {"certs/key.pem", "state.json.tmp", "home/.cf/config.json", "env"})
+  for (const char* name : {"certs/key.pem", "state.json.tmp", "home/.cf/config.json"})
     ASSERT_EQ(symlink(precious.c_str(), dir.file(name).c_str()), 0) << name;
   {
     SimProcess sim({"--cert-dir", dir.file("certs"), "--state", dir.file("state.json"), "--login",
@@ -494,6 +602,36 @@ TEST(SimControls, FaultsAreSetAndClearedWhileRunning) {
     EXPECT_EQ(time.back(), 'Z') << line;
   }
   EXPECT_EQ(lines, 11);
+}
+
+TEST(SimControls, ADelayedServiceHoldsUpNeitherTheControlsNorThePage) {
+  SimProcess sim({"--http"});
+  const int port = sim.port(sim.line());
+  httplib::Client client("127.0.0.1", port);
+  ASSERT_EQ(
+      client
+          .Put("/control/fault", kAuth, R"({"fault":"delay=20000","path":"^GET /v1/"})", "application/json")
+          ->status,
+      200);
+  // More delayed requests than the HTTP library has threads by default.
+  std::atomic<int> answered{0};
+  std::vector<std::thread> delayed;
+  for (int i = 0; i < 16; ++i)
+    delayed.emplace_back([&] {
+      httplib::Client c("127.0.0.1", port);
+      c.set_read_timeout(60, 0);
+      if (c.Get("/v1/info/", kAuth)) ++answered;
+    });
+  for (int i = 0; i < 10; ++i) {  // while they wait, the controls and the page answer
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto clock = client.Get("/control/clock", kAuth);
+    auto page = client.Get("/ui/state.json");
+    EXPECT_TRUE(clock && clock->status == 200 && page && page->status == 200) << "round " << i;
+    if (!clock || !page) break;
+  }
+  EXPECT_EQ(answered, 0);    // the delayed ones are still waiting
+  EXPECT_EQ(sim.stop(), 0);  // stopping ends their wait
+  for (auto& t : delayed) t.join();
 }
 
 // Seconds since the epoch of an RFC 3339 time in UTC with milliseconds.

@@ -43,6 +43,7 @@ std::string cfConfigJson(const CfLogin& login) {
       {"OrganizationFields", {{"GUID", login.orgGuid}, {"Name", login.orgName}}},
       {"SpaceFields", {{"GUID", login.spaceGuid}, {"Name", login.spaceName}, {"AllowSSH", true}}},
       {"Locale", login.locale},
+      {"SSLDisabled", login.sslDisabled},
   };
   return config.dump(2) + "\n";
 }

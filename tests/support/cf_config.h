@@ -17,6 +17,7 @@ struct CfLogin {
   std::string spaceGuid;
   std::string spaceName;
   std::string locale;
+  bool sslDisabled = false;  // what `cf api --skip-ssl-validation` sets
 };
 
 // The file's text: ConfigVersion 4 and the members cf writes for a login.

@@ -7,6 +7,7 @@ import (
 	"io/fs"
 	"os"
 	"path/filepath"
+	"runtime"
 )
 
 // cfConfigVersion is the only layout of the configuration file the host reads; a file of any other
@@ -30,9 +31,13 @@ type cfNameAndGUID struct {
 	Name string
 }
 
-// cfConfigPath is where the host keeps its configuration file.
+// cfConfigPath is where the host keeps its configuration file: under CF_HOME, else under the user's
+// home folder, which on Windows the host takes from HOMEDRIVE and HOMEPATH, else USERPROFILE.
 func cfConfigPath() (string, error) {
 	home := os.Getenv("CF_HOME")
+	if home == "" && runtime.GOOS == "windows" {
+		home = os.Getenv("HOMEDRIVE") + os.Getenv("HOMEPATH")
+	}
 	if home == "" {
 		var err error
 		if home, err = os.UserHomeDir(); err != nil {

@@ -1,12 +1,10 @@
 #include "controls.h"
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <optional>
-
-#include <nlohmann/json.hpp>
-
-#include "wire.h"
+#include <variant>
 
 namespace korvane::sim {
 namespace {
@@ -17,7 +15,7 @@ std::string lower(std::string text) {
 }
 
 // The phase a control request names: its number (0 to 4) or its name in any letter case.
-std::optional<int> phaseOf(const nlohmann::json& value) {
+std::optional<int> phaseOf(const Json& value) {
   if (value.is_number_integer()) {
     const long long n = value.get<long long>();
     if (n >= 0 && n < kPhaseCount) return static_cast<int>(n);
@@ -30,7 +28,7 @@ std::optional<int> phaseOf(const nlohmann::json& value) {
   return std::nullopt;
 }
 
-std::string textMember(const nlohmann::json& j, const char* key) {
+std::string textMember(const Json& j, const char* key) {
   auto it = j.find(key);
   return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
@@ -39,80 +37,166 @@ Reply badRequest(const std::string& message) {
   return errorReply(400, "IllegalArgumentException", message);
 }
 
+Reply answer(const Json& j) {
+  return Reply{200, j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), {}, {}};
+}
+
+// A fault as a request describes it: {"fault","message","path","skip","count"}.
+std::variant<Fault, Reply> faultOf(const Json& j) {
+  if (!j.is_object()) return badRequest("Each fault must be a JSON object");
+  std::optional<Fault> fault = parseFaultKind(textMember(j, "fault"));
+  if (!fault)
+    return badRequest(
+        "\"fault\" must be one of delay=MS, html404, 500-status-text-only, malformed-body, empty-body, "
+        "drop-connection, status=CODE, answer=STATUS:BODY");
+  fault->message = textMember(j, "message");
+  fault->pattern = textMember(j, "path");
+  for (auto [key, into] : {std::pair{"skip", &fault->skip}, std::pair{"count", &fault->count}}) {
+    auto it = j.find(key);
+    if (it == j.end()) continue;
+    if (!it->is_number_integer() || it->get<long long>() < (into == &fault->count ? -1 : 0))
+      return badRequest(std::string("\"") + key + "\" must be a whole number");
+    *into = it->get<long long>();
+  }
+  return *fault;
+}
+
+Json pendingJson(const PendingFailure& f) {
+  return Json{{"deployment", f.deploymentId.empty() ? Json(nullptr) : Json(f.deploymentId)},
+              {"label", f.label},
+              {"space", f.space.empty() ? Json(nullptr) : Json(f.space)},
+              {"phase", phaseName(static_cast<Phase>(f.phase))},
+              {"message", f.reason}};
+}
+
+Json pendingList(const std::vector<PendingFailure>& failures) {
+  Json list = Json::array();
+  for (const PendingFailure& f : failures) list.push_back(pendingJson(f));
+  return list;
+}
+
 }  // namespace
 
 Controls::Controls(Store& store, ScaledClock* clock, FaultPlan& faults)
     : store_(store), clock_(clock), faults_(faults) {}
 
+Json Controls::faultList() {
+  Json list = Json::array();
+  for (const FaultState& f : faults_.list())
+    list.push_back(Json{{"id", f.id},
+                        {"fault", f.fault.spec},
+                        {"message", f.fault.message},
+                        {"path", f.fault.pattern},
+                        {"skip", f.fault.skip},
+                        {"count", f.fault.count},
+                        {"matched", f.matched},
+                        {"injected", f.injected}});
+  return list;
+}
+
+Json Controls::status() {
+  Json clock = nullptr;
+  if (clock_)
+    clock = Json{
+        {"service_time", formatRfc3339(clock_->now())}, {"held", clock_->held()}, {"speed", clock_->speed()}};
+  return Json{
+      {"clock", std::move(clock)}, {"faults", faultList()}, {"armed", pendingList(store_.pendingFailures())}};
+}
+
 Reply Controls::handle(const std::string& method, const std::vector<std::string>& segments,
                        const std::string& body) {
-  const std::string what = segments.size() == 1 ? segments[0] : "";
-  nlohmann::json j = nlohmann::json::object();
+  Json j = Json::object();
   if (!body.empty()) {
-    j = nlohmann::json::parse(body, nullptr, false);
+    j = Json::parse(body, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return badRequest("The request body must be a JSON object");
   }
-  const std::string where = "/control/" + what;
-  if (what == "fail") {
-    if (method != "POST") return methodNotAllowed(method, where, "POST");
-    const std::string key = textMember(j, "deployment");
-    const auto phase = j.contains("phase") ? phaseOf(j.at("phase")) : std::nullopt;
-    if (key.empty() || !phase)
-      return badRequest(
-          "Name the deployment (\"deployment\": label or id) and the phase (\"phase\": a name or 0 to 3)");
-    return fromOutcome(store_.failInPhase(textMember(j, "space"), key, *phase, textMember(j, "message")));
+  const std::string what = segments.empty() ? "" : segments[0];
+  if (segments.empty()) {
+    if (method != "GET") return methodNotAllowed(method, "/control/", "GET");
+    return answer(status());
   }
-  if (what == "clock") {
-    if (method != "GET" && method != "POST") return methodNotAllowed(method, where, "GET, POST");
-    if (!clock_) return errorReply(409, "IllegalStateException", "This service's clock cannot be controlled");
-    if (method == "POST") {
-      const std::string action = textMember(j, "action");
-      if (action == "hold") {
-        clock_->hold();
-      } else if (action == "release") {
-        clock_->release();
-      } else if (action == "advance") {
-        auto it = j.find("seconds");
-        if (it == j.end() || !it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < 0 ||
-            it->get<double>() > 1e9)
-          return badRequest("\"advance\" needs \"seconds\": a number from 0");
-        clock_->advance(std::chrono::duration_cast<Nanos>(std::chrono::duration<double>(it->get<double>())));
-      } else {
-        return badRequest("\"action\" must be hold, release or advance");
-      }
-    }
-    return Reply{
-        200, Json{{"service_time", formatRfc3339(clock_->now())}, {"held", clock_->held()}}.dump(), {}, {}};
-  }
-  if (what == "fault") {
-    if (method == "DELETE") {
-      faults_.set(std::nullopt);
-      return Reply{200, R"({"fault":null})", {}, {}};
-    }
-    if (method != "PUT") return methodNotAllowed(method, where, "PUT, DELETE");
-    std::optional<Fault> fault = parseFaultKind(textMember(j, "fault"));
-    if (!fault)
-      return badRequest(
-          "\"fault\" must be one of delay=MS, html404, 500-status-text-only, malformed-body, empty-body, "
-          "drop-connection, status=CODE, answer=STATUS:BODY");
-    fault->message = textMember(j, "message");
-    fault->pattern = textMember(j, "path");
-    for (auto [key, into] : {std::pair{"skip", &fault->skip}, std::pair{"count", &fault->count}}) {
-      auto it = j.find(key);
-      if (it == j.end()) continue;
-      if (!it->is_number_integer() || it->get<long long>() < (into == &fault->count ? -1 : 0))
-        return badRequest(std::string("\"") + key + "\" must be a whole number");
-      *into = it->get<long long>();
-    }
-    try {
-      faults_.set(fault);
-    } catch (const std::regex_error&) {
-      return badRequest("\"path\" is not a valid regular expression");
-    }
-    return Reply{200, Json{{"fault", textMember(j, "fault")}}.dump(), {}, {}};
-  }
+  if (what == "fail" && segments.size() <= 2) return fail(method, segments, j);
+  if (what == "clock" && segments.size() == 1) return clock(method, j);
+  if (what == "fault" && segments.size() <= 2) return fault(method, segments, j);
   return errorReply(404, "ResourceNotFoundException",
-                    "No such control; there are /control/fail, /control/clock and /control/fault");
+                    "No such control; there are /control/, /control/fail, /control/clock and /control/fault");
+}
+
+Reply Controls::fail(const std::string& method, const std::vector<std::string>& segments, const Json& j) {
+  if (method == "DELETE") {  // /control/fail: every one; /control/fail/KEY: those for KEY
+    const std::string key = segments.size() == 2 ? segments[1] : "";
+    std::vector<PendingFailure> cancelled = store_.cancelFailures(key);
+    if (cancelled.empty() && !key.empty())
+      return errorReply(404, "ResourceNotFoundException", "No failure is armed for '" + key + "'");
+    return answer(Json{{"cancelled", pendingList(cancelled)}});
+  }
+  if (segments.size() != 1) return methodNotAllowed(method, "/control/fail/" + segments[1], "DELETE");
+  if (method != "POST") return methodNotAllowed(method, "/control/fail", "POST, DELETE");
+  const std::string key = textMember(j, "deployment");
+  const auto phase = j.contains("phase") ? phaseOf(j.at("phase")) : std::nullopt;
+  if (key.empty() || !phase)
+    return badRequest(
+        "Name the deployment (\"deployment\": label or id) and the phase (\"phase\": a name or 0 to 3)");
+  return fromOutcome(store_.failInPhase(textMember(j, "space"), key, *phase, textMember(j, "message")));
+}
+
+Reply Controls::clock(const std::string& method, const Json& j) {
+  if (method != "GET" && method != "POST") return methodNotAllowed(method, "/control/clock", "GET, POST");
+  if (!clock_) return errorReply(409, "IllegalStateException", "This service's clock cannot be controlled");
+  if (method == "POST") {
+    const std::string action = textMember(j, "action");
+    if (action == "hold") {
+      clock_->hold();
+    } else if (action == "release") {
+      clock_->release();
+    } else if (action == "advance") {
+      auto it = j.find("seconds");
+      if (it == j.end() || !it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < 0 ||
+          it->get<double>() > 1e9)
+        return badRequest("\"advance\" needs \"seconds\": a number from 0");
+      clock_->advance(std::chrono::duration_cast<Nanos>(std::chrono::duration<double>(it->get<double>())));
+    } else {
+      return badRequest("\"action\" must be hold, release or advance");
+    }
+  }
+  return answer(Json{
+      {"service_time", formatRfc3339(clock_->now())}, {"held", clock_->held()}, {"speed", clock_->speed()}});
+}
+
+Reply Controls::fault(const std::string& method, const std::vector<std::string>& segments, const Json& j) {
+  if (segments.size() == 2) {  // /control/fault/ID
+    int id = 0;
+    const std::string& text = segments[1];
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (method != "DELETE") return methodNotAllowed(method, "/control/fault/" + text, "DELETE");
+    if (ec != std::errc() || end != text.data() + text.size() || !faults_.remove(id))
+      return errorReply(404, "ResourceNotFoundException", "No fault " + text + " is set");
+    return answer(Json{{"faults", faultList()}});
+  }
+  if (method == "DELETE") {
+    faults_.replace({});
+    return answer(Json{{"faults", faultList()}});
+  }
+  if (method != "PUT" && method != "POST")
+    return methodNotAllowed(method, "/control/fault", "PUT, POST, DELETE");
+  // PUT sets the faults anew: one fault, or {"faults":[...]} for several at once; POST adds one.
+  std::vector<Fault> faults;
+  const bool several = method == "PUT" && j.contains("faults");
+  if (several && !j.at("faults").is_array()) return badRequest("\"faults\" must be an array of faults");
+  for (const Json& one : several ? j.at("faults") : Json::array({j})) {
+    auto parsed = faultOf(one);
+    if (auto* refused = std::get_if<Reply>(&parsed)) return *refused;
+    faults.push_back(std::get<Fault>(parsed));
+  }
+  try {
+    if (method == "PUT")
+      faults_.replace(faults);
+    else
+      faults_.add(faults.front());
+  } catch (const std::regex_error&) {
+    return badRequest("\"path\" is not a valid regular expression");
+  }
+  return answer(Json{{"faults", faultList()}});
 }
 
 }  // namespace korvane::sim

@@ -1,6 +1,7 @@
 #pragma once
-// The rehearsal controls under /control/, behind the service's token: fail a deployment when it
-// reaches a phase, hold and step the clock, set or clear a fault.
+// The rehearsal controls under /control/, behind the service's token: show what is set, fail a
+// deployment when it reaches a phase (or cancel that), hold and step the clock, set, add and cancel
+// faults.
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "reply.h"
 #include "sim_time.h"
 #include "store.h"
+#include "wire.h"
 
 namespace korvane::sim {
 
@@ -20,7 +22,16 @@ class Controls {
   // segments of the path after "/control/".
   Reply handle(const std::string& method, const std::vector<std::string>& segments, const std::string& body);
 
+  // What is set: {"clock":{"service_time","held","speed"} (null without a clock), "faults":[...],
+  // "armed":[...]}, as GET /control/ answers and the web page shows it.
+  Json status();
+
  private:
+  Reply clock(const std::string& method, const Json& body);
+  Reply fault(const std::string& method, const std::vector<std::string>& segments, const Json& body);
+  Reply fail(const std::string& method, const std::vector<std::string>& segments, const Json& body);
+  Json faultList();
+
   Store& store_;
   ScaledClock* clock_;
   FaultPlan& faults_;

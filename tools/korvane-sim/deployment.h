@@ -45,9 +45,12 @@ struct Backend {
 };
 
 struct PhaseRecord {
+  // When the phase started, moved on by the time it was paused: start plus its running time is the
+  // service time it has run up to.
   std::optional<ServiceTime> start;
-  std::optional<ServiceTime> completion;
+  std::optional<ServiceTime> completion;  // includes a rollback that ended in the phase
   int desiredSeconds = 0;
+  Nanos ran{0};  // running time once it stopped (completed, cut short, failed or rolled back in)
 };
 
 struct Deployment {
@@ -72,7 +75,8 @@ struct Deployment {
   long long sequence = 0;    // creation order within the service
   // A rehearsal failure: the deployment ends FAILED with failReason when it enters this phase.
   std::optional<int> failAtPhase;
-  std::string failReason;
+  std::string failReason;       // also the reason of a failure that struck
+  std::optional<int> failedIn;  // the phase it failed in, once it has (also after a rollback)
 };
 
 // What a create request asks for, already checked.

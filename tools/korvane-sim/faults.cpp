@@ -1,11 +1,13 @@
 #include "faults.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace korvane::sim {
 
 std::optional<Fault> parseFaultKind(const std::string& text) {
   Fault f;
+  f.spec = text;
   if (text.rfind("delay=", 0) == 0) {
     const std::string ms = text.substr(6);
     auto [end, ec] = std::from_chars(ms.data(), ms.data() + ms.size(), f.delayMs);
@@ -50,26 +52,59 @@ std::string answerContentType(const std::string& body) {
 }
 
 FaultPlan::FaultPlan(std::optional<Fault> fault) {
-  set(std::move(fault));
+  if (fault) add(*fault);
 }
 
-void FaultPlan::set(std::optional<Fault> fault) {
-  std::optional<std::regex> regex;
-  if (fault && !fault->pattern.empty()) regex.emplace(fault->pattern, std::regex::ECMAScript);
+FaultPlan::Entry FaultPlan::entryOf(const Fault& fault, int id) {
+  Entry e{FaultState{id, fault, 0, 0}, std::nullopt};
+  if (!fault.pattern.empty()) e.regex.emplace(fault.pattern, std::regex::ECMAScript);
+  return e;
+}
+
+void FaultPlan::replace(const std::vector<Fault>& faults) {
+  std::vector<Entry> entries;
   std::lock_guard lock(mutex_);
-  fault_ = std::move(fault);
-  regex_ = std::move(regex);
-  matched_ = 0;
+  int id = lastId_;
+  for (const Fault& f : faults) entries.push_back(entryOf(f, ++id));  // may throw: nothing changed yet
+  entries_ = std::move(entries);
+  lastId_ = id;
+}
+
+int FaultPlan::add(const Fault& fault) {
+  std::lock_guard lock(mutex_);
+  entries_.push_back(entryOf(fault, lastId_ + 1));
+  return ++lastId_;
+}
+
+bool FaultPlan::remove(int id) {
+  std::lock_guard lock(mutex_);
+  const auto it =
+      std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.state.id == id; });
+  if (it == entries_.end()) return false;
+  entries_.erase(it);
+  return true;
+}
+
+std::vector<FaultState> FaultPlan::list() {
+  std::lock_guard lock(mutex_);
+  std::vector<FaultState> out;
+  for (const Entry& e : entries_) out.push_back(e.state);
+  return out;
 }
 
 std::optional<Fault> FaultPlan::take(const std::string& method, const std::string& rawPath) {
+  const std::string request = method + " " + rawPath;
   std::lock_guard lock(mutex_);
-  if (!fault_) return std::nullopt;
-  if (regex_ && !std::regex_search(method + " " + rawPath, *regex_)) return std::nullopt;
-  const long long n = matched_++;
-  if (n < fault_->skip) return std::nullopt;
-  if (fault_->count >= 0 && n >= fault_->skip + fault_->count) return std::nullopt;
-  return fault_;
+  for (Entry& e : entries_) {
+    FaultState& f = e.state;
+    if (e.regex && !std::regex_search(request, *e.regex)) continue;
+    const long long n = f.matched++;
+    if (n < f.fault.skip) continue;
+    if (f.fault.count >= 0 && n >= f.fault.skip + f.fault.count) continue;
+    ++f.injected;
+    return f.fault;
+  }
+  return std::nullopt;
 }
 
 }  // namespace korvane::sim

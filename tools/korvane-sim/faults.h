@@ -7,6 +7,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace korvane::sim {
 
@@ -23,6 +24,7 @@ enum class FaultKind {
 
 struct Fault {
   FaultKind kind = FaultKind::Delay;
+  std::string spec;  // the kind as it was given, e.g. "status=503"
   int delayMs = 0;
   int status = 0;       // Status: the HTTP status to answer with (400 to 599)
   std::string message;  // Status: the "message" of the error body; empty: a text naming the fault
@@ -40,23 +42,44 @@ std::optional<Fault> parseFaultKind(const std::string& text);
 // The Content-Type of an Answer fault's body: HTML when it starts with "<" (after blanks), else JSON.
 std::string answerContentType(const std::string& body);
 
-// Decides, request by request, whether the fault applies; the fault can be replaced while the service
-// runs. Thread-safe.
+// A fault set, with what it has done so far.
+struct FaultState {
+  int id = 0;  // numbered from 1 as faults are set, never reused while the service runs
+  Fault fault;
+  long long matched = 0;   // matching requests that reached it
+  long long injected = 0;  // of those, the ones it was injected into
+};
+
+// Decides, request by request, whether a fault applies. Faults are tried in the order they were set:
+// a request goes on past a fault whose path does not match it or that lets it through (skip, count
+// used up), and the first fault that takes it is injected. Each fault counts only the requests that
+// reach it. The faults can be changed while the service runs. Thread-safe.
 class FaultPlan {
  public:
   // Throws std::regex_error for a bad pattern.
-  explicit FaultPlan(std::optional<Fault> fault);
-  // Replaces the fault (nullopt: none) and starts counting matching requests afresh. Throws
-  // std::regex_error for a bad pattern, leaving the old fault in place.
-  void set(std::optional<Fault> fault);
+  explicit FaultPlan(std::optional<Fault> fault = std::nullopt);
+  // Replaces every fault with these (none: no fault); throws std::regex_error for a bad pattern,
+  // leaving the faults as they were.
+  void replace(const std::vector<Fault>& faults);
+  // Adds a fault after the others and returns its id; throws std::regex_error for a bad pattern.
+  int add(const Fault& fault);
+  // Removes the fault with this id; false when there is none.
+  bool remove(int id);
+  // The faults set, in order.
+  std::vector<FaultState> list();
   // The fault to inject into the request with this method and raw path, if any.
   std::optional<Fault> take(const std::string& method, const std::string& rawPath);
 
  private:
+  struct Entry {
+    FaultState state;
+    std::optional<std::regex> regex;
+  };
+  static Entry entryOf(const Fault& fault, int id);
+
   std::mutex mutex_;
-  std::optional<Fault> fault_;
-  std::optional<std::regex> regex_;
-  long long matched_ = 0;
+  std::vector<Entry> entries_;
+  int lastId_ = 0;
 };
 
 }  // namespace korvane::sim

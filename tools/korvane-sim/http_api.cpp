@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include <httplib.h>
 
@@ -109,22 +108,41 @@ std::optional<std::string> percentDecode(const std::string& text) {
 Api::Api(Store& store, ApiOptions options, ScaledClock* clock)
     : store_(store),
       options_(std::move(options)),
+      clock_(clock),
       faults_(options_.fault),
       controls_(store, clock, faults_),
       journal_(options_.log, options_.journalPath) {}
 
-void Api::setAddress(const std::string& scheme, int port) {
+void Api::setAddress(const std::string& scheme, int port, int pagePort) {
   port_ = port;
+  pagePort_ = pagePort;
   if (options_.service.uiUrl.empty())
     options_.service.uiUrl = scheme + "://127.0.0.1:" + std::to_string(port) + "/ui/";
 }
 
 bool Api::hostAllowed(const std::string& host) const {
-  if (port_ == 0) return true;
-  const std::string h = lower(host), port = ":" + std::to_string(port_);
+  return hostAllowed(host, port_);
+}
+
+bool Api::hostAllowed(const std::string& host, int listening) const {
+  if (listening == 0) return true;
+  const std::string h = lower(host), port = ":" + std::to_string(listening);
   for (const char* name : {"127.0.0.1", "localhost", "[::1]"})
     if (h == name + port) return true;
   return false;
+}
+
+void Api::stop() {
+  {
+    std::lock_guard lock(stopMutex_);
+    stopped_ = true;
+  }
+  stopping_.notify_all();
+}
+
+void Api::delay(std::chrono::milliseconds length) {
+  std::unique_lock lock(stopMutex_);
+  stopping_.wait_for(lock, length, [this] { return stopped_; });
 }
 
 bool Api::authorized(const std::string& authorization, Reply& reply) const {
@@ -153,7 +171,7 @@ Reply Api::handle(const std::string& method, const std::string& target, const st
   const Reply unknown =
       errorReply(404, "ResourceNotFoundException", "No such resource: " + method + " " + path);
   if (path == "/" || path == "/ui") return Reply{302, "", {{"Location", "/ui/"}}, "text/plain"};
-  if (path.rfind("/ui/", 0) == 0) return servePage(store_, method, path);
+  if (path.rfind("/ui/", 0) == 0) return servePage(store_, controls_, clock_, method, path, query);
   const bool isControl = path.rfind("/control/", 0) == 0;
   const std::string prefix = isControl ? "/control/" : "/v1/";
   if (path.rfind(prefix, 0) != 0) return unknown;
@@ -176,16 +194,16 @@ Reply Api::handle(const std::string& method, const std::string& target, const st
   return serveService(store_, options_.service, method, segments, path, query, body);
 }
 
-void Api::install(httplib::Server& server) {
-  auto serve = [this](const httplib::Request& req, httplib::Response& res) {
+void Api::install(httplib::Server& server, bool pageOnly) {
+  auto serve = [this, pageOnly](const httplib::Request& req, httplib::Response& res) {
     const std::string rawPath = req.target.substr(0, req.target.find('?'));
     Reply reply;
     std::optional<Fault> fault;
-    const bool forUs = hostAllowed(req.get_header_value("Host"));
+    const bool forUs = hostAllowed(req.get_header_value("Host"), pageOnly ? pagePort_ : port_);
+    const bool isPage = rawPath == "/" || rawPath == "/ui" || rawPath.rfind("/ui/", 0) == 0;
     // Faults are the service's misbehaviour: the controls and the page are never touched by them.
     if (forUs && rawPath.rfind("/v1/", 0) == 0) fault = faults_.take(req.method, rawPath);
-    if (fault && fault->kind == FaultKind::Delay)
-      std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
+    if (fault && fault->kind == FaultKind::Delay) delay(std::chrono::milliseconds(fault->delayMs));
     std::optional<Reply> faulty = forUs && fault ? faultReply(*fault, req) : std::nullopt;
     if (!forUs) {
       // A page elsewhere that had a name resolve to the loopback address must not drive the service.
@@ -194,6 +212,10 @@ void Api::install(httplib::Server& server) {
                      "The Host header must name this service: 127.0.0.1, localhost or [::1] with its port");
     } else if (faulty) {
       reply = std::move(*faulty);
+    } else if (pageOnly && !isPage) {
+      reply = errorReply(404, "ResourceNotFoundException",
+                         "Only the web page is served here, under /ui/; the service is at " +
+                             options_.service.uiUrl.substr(0, options_.service.uiUrl.rfind("/ui/")));
     } else {
       reply = handle(req.method, req.target, req.get_header_value("Authorization"), req.body);
       if (fault && reply.status < 400 &&
@@ -213,8 +235,7 @@ void Api::install(httplib::Server& server) {
     }
     for (const auto& [k, v] : reply.headers) res.set_header(k, v);
     // The page asks for its state every second: that is not worth a line.
-    if (!(forUs && rawPath.rfind("/ui/", 0) == 0))
-      journal_.record(req.method, req.target, req.body, res.status);
+    if (!(forUs && isPage)) journal_.record(req.method, req.target, req.body, res.status);
   };
   // A PUT or POST without a body may come without Content-Length (libcurl sends none); the server
   // would refuse it before routing, so such requests are answered here, with an empty body.

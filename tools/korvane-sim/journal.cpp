@@ -13,7 +13,9 @@
 namespace korvane::sim {
 
 Journal::Journal(bool log, const std::string& path) : log_(log) {
-  if (!path.empty()) fd_ = openForAppend(path);
+  if (path.empty()) return;
+  refuseLink(path, "--journal");
+  fd_ = openForAppend(path);
 }
 
 Journal::~Journal() {

@@ -4,6 +4,7 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -121,6 +122,39 @@ std::string shellQuote(const std::string& text) {
       out += c;
   }
   return out + "'";
+}
+
+std::optional<std::map<std::string, std::string>> parseEnvironmentScript(const std::string& text) {
+  std::map<std::string, std::string> vars;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t end = std::min(text.find('\n', pos), text.size());
+    const std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.empty() || line[0] == '#') continue;
+    const std::string prefix = "export ";
+    const std::size_t eq = line.find('=');
+    if (line.rfind(prefix, 0) != 0 || eq == std::string::npos || eq + 1 >= line.size() ||
+        line[eq + 1] != '\'')
+      return std::nullopt;
+    // Quoted pieces with \' between them: 'it'\''s' is it's.
+    std::string value;
+    std::size_t i = eq + 1;
+    while (i < line.size()) {
+      if (line.compare(i, 2, "\\'") == 0) {
+        value += '\'';
+        i += 2;
+        continue;
+      }
+      if (line[i] != '\'') return std::nullopt;
+      const std::size_t close = line.find('\'', i + 1);
+      if (close == std::string::npos) return std::nullopt;
+      value += line.substr(i + 1, close - i - 1);
+      i = close + 1;
+    }
+    vars[line.substr(prefix.size(), eq - prefix.size())] = value;
+  }
+  return vars;
 }
 
 std::string environmentScript(const ShellEnvironment& env) {

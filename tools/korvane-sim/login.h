@@ -2,6 +2,8 @@
 // A login for `cf` without a foundation: the access token the service expects, cf's configuration
 // file as cf itself writes it (so cf, and the plug-in through it, find their target without asking any
 // server), and a file of shell variables that point the plug-in at this service.
+#include <map>
+#include <optional>
 #include <string>
 
 #include "sim_time.h"
@@ -39,5 +41,9 @@ std::string environmentScript(const ShellEnvironment& env);
 
 // A word for sh: the text in single quotes, each ' written as '\''.
 std::string shellQuote(const std::string& text);
+
+// The variables an environment file sets, read back (the inverse of environmentScript: `export
+// NAME='value'` lines; comments and empty lines are passed over). nullopt for any other line.
+std::optional<std::map<std::string, std::string>> parseEnvironmentScript(const std::string& text);
 
 }  // namespace korvane::sim

@@ -68,6 +68,15 @@ bool scaleTo(Deployment& d, double fraction) {
   return changed;
 }
 
+// The current phase stops running at `now` (rolled back or failed in): it ran what it ran, and a pause
+// just before does not count.
+void stopRunning(Deployment& d, ServiceTime now) {
+  PhaseRecord& p = current(d);
+  if (p.completion) return;
+  if (d.status == Status::Paused) p.start = now - d.phaseActive;
+  p.ran = d.phaseActive;
+}
+
 void enterPhase(Deployment& d, Phase p, ServiceTime at) {
   d.currentPhase = p;
   d.phaseActive = Nanos(0);
@@ -76,6 +85,7 @@ void enterPhase(Deployment& d, Phase p, ServiceTime at) {
   PhaseRecord& rec = current(d);
   rec.start = at;
   rec.completion.reset();
+  rec.ran = Nanos(0);
   if (p == Phase::Final) {
     rec.completion = at;
     d.status = Status::Completed;
@@ -93,6 +103,7 @@ void enterPhase(Deployment& d, Phase p, ServiceTime at) {
 void completePhase(Deployment& d, ServiceTime at, bool early) {
   scaleTo(d, 1.0);
   current(d).completion = at;
+  current(d).ran = d.phaseActive;
   std::string msg = std::string("Phase ") + phaseName(d.currentPhase);
   if (early)
     msg += " ended early by a fast-forward step";
@@ -165,12 +176,19 @@ const char* algorithmText(Algorithm a) {
   return a == Algorithm::Rb ? "rb" : "rorb";
 }
 
+std::optional<ServiceTime> reportedStart(const Deployment& d, int phase) {
+  const PhaseRecord& p = d.phases[static_cast<std::size_t>(phase)];
+  if (p.start && !p.completion && d.status == Status::Paused && phase == static_cast<int>(d.currentPhase))
+    return d.lastTick - d.phaseActive;
+  return p.start;
+}
+
 std::string displayName(const Deployment& d) {
   return d.label.empty() ? d.id : d.label;
 }
 
-Deployment startDeployment(const CreateSpec& spec, const Environment& env, const std::string& spaceId,
-                           ServiceTime now) {
+Deployment newDeployment(const CreateSpec& spec, const Environment& env, const std::string& spaceId,
+                         ServiceTime now) {
   Deployment d;
   d.spaceId = spaceId;
   d.space = env.spaceName;
@@ -191,6 +209,12 @@ Deployment startDeployment(const CreateSpec& spec, const Environment& env, const
   d.currentPhase = Phase::Initial;
   d.phases[0].start = now;
   d.lastTick = now;
+  return d;
+}
+
+Deployment startDeployment(const CreateSpec& spec, const Environment& env, const std::string& spaceId,
+                           ServiceTime now) {
+  Deployment d = newDeployment(spec, env, spaceId, now);
   advance(d, now, env);
   return d;
 }
@@ -294,6 +318,7 @@ std::optional<Refusal> abort(Deployment& d, int fromPhase, ServiceTime now) {
     return conflict("Rollback from phase " + std::to_string(fromPhase) + " refused: deployment " + name +
                     " is in phase " + phaseName(d.currentPhase) + " (" +
                     std::to_string(static_cast<int>(d.currentPhase)) + ")");
+  stopRunning(d, now);
   d.status = Status::Aborting;
   d.abortElapsed = Nanos(0);
   d.lastTick = now;
@@ -327,6 +352,9 @@ std::optional<Refusal> resume(Deployment& d, ServiceTime now) {
   if (d.status != Status::Paused)
     return conflict("Deployment " + displayName(d) + " is " + statusWord(d.status) +
                     ", not paused; it cannot be resumed");
+  // The phase goes on where it stopped: its start moves on by the pause, so that start plus running
+  // time is now, and a client's elapsed and remaining time count no paused time.
+  if (!current(d).completion) current(d).start = now - d.phaseActive;
   d.status = Status::InProgress;
   d.lastTick = now;
   say(d, std::string("Resumed in phase ") + phaseName(d.currentPhase));
@@ -340,18 +368,26 @@ std::optional<Refusal> checkDeletable(const Deployment& d, bool force) {
 }
 
 void fail(Deployment& d, ServiceTime now, const std::string& reason) {
+  stopRunning(d, now);
   d.failAtPhase.reset();
+  d.failedIn = static_cast<int>(d.currentPhase);
+  d.failReason = reason;
   d.status = Status::Failed;
   if (!current(d).completion) current(d).completion = now;
   d.lastTick = now;
   say(d, reason);
 }
 
+std::optional<Refusal> checkFailPhase(int phase) {
+  if (phase >= 0 && phase < static_cast<int>(Phase::Final)) return std::nullopt;
+  return Refusal{400, "IllegalArgumentException",
+                 std::string("A deployment cannot fail in phase ") + phaseName(static_cast<Phase>(phase)) +
+                     ": it fails in Initial, Rampup, Test or Rampdown (0 to 3); entering Final completes it"};
+}
+
 std::optional<Refusal> failInPhase(Deployment& d, int phase, const std::string& reason, ServiceTime now) {
   const std::string name = displayName(d);
-  if (phase < 0 || phase >= static_cast<int>(Phase::Final))  // entering Final completes the deployment
-    return Refusal{400, "IllegalArgumentException",
-                   "A deployment can fail in phases 0 (Initial) to 3 (Rampdown)"};
+  if (auto refusal = checkFailPhase(phase)) return refusal;
   if (isFinished(d.status) || d.status == Status::Aborting)
     return conflict("Deployment " + name + " is " + statusWord(d.status) + "; it cannot fail any more");
   const int currentPhase = static_cast<int>(d.currentPhase);

@@ -15,8 +15,12 @@
 
 namespace korvane::sim {
 
-// A new deployment in the Initial phase at `now` (id and group GUIDs are left to the caller), moved on as
-// far as `now` allows: an automatic one is already in Rampup.
+// A new deployment in the Initial phase at `now` (id and group GUIDs are left to the caller), not yet
+// moved on: a failure for Initial can still be arranged before an automatic one leaves it.
+Deployment newDeployment(const CreateSpec& spec, const Environment& env, const std::string& spaceId,
+                         ServiceTime now);
+
+// newDeployment moved on as far as `now` allows: an automatic one is already in Rampup.
 Deployment startDeployment(const CreateSpec& spec, const Environment& env, const std::string& spaceId,
                            ServiceTime now);
 
@@ -39,9 +43,17 @@ std::optional<Refusal> checkDeletable(const Deployment& d, bool force);
 // Ends the deployment as FAILED with a reason (seeded history, rehearsed failures).
 void fail(Deployment& d, ServiceTime now, const std::string& reason);
 
+// Refuses a phase a deployment cannot fail in (Final, which completes it, and any beyond).
+std::optional<Refusal> checkFailPhase(int phase);
+
 // Arranges that the deployment fails in `phase`: at once when it is in that phase now, else when it
 // enters it. Refused when the deployment has finished or is past that phase.
 std::optional<Refusal> failInPhase(Deployment& d, int phase, const std::string& reason, ServiceTime now);
+
+// The start of a phase as the service reports it: for the phase a deployment is paused in, the service
+// time it has been moved on to less the phase's running time, so that a pause, however long, counts
+// as no time of the phase. Call after moving the deployment on.
+std::optional<ServiceTime> reportedStart(const Deployment& d, int phase);
 
 // The name used in messages: the label, or the id when there is no label.
 std::string displayName(const Deployment& d);

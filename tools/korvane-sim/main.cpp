@@ -1,164 +1,24 @@
-// korvane-sim: a local Korvane deployment service for trying, testing and measuring the plug-in.
-#include <fcntl.h>
+// korvane-sim: a local Korvane deployment service for rehearsing pipelines and for trying, testing and
+// measuring the plug-in; `korvane-sim control ...` drives a running one.
 #include <pthread.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
+#include <exception>
 #include <iostream>
-#include <iterator>
-#include <thread>
-#include <utility>
+#include <string>
+#include <vector>
 
-#include "certificates.h"
-#include "login.h"
-#include "private_files.h"
-#include "seed.h"
+#include "control_client.h"
+#include "run_service.h"
 #include "sim_options.h"
-#include "sim_server.h"
-#include "store.h"
 
 using namespace korvane::sim;
 
-namespace {
-
-std::string absolutePath(const std::string& path) {
-  return std::filesystem::absolute(path).lexically_normal().string();
-}
-
-// The lines that tell a script the service is ready: its address first, then what else it offers.
-void announce(const SimOptions& o, const std::string& url, const std::optional<CertificateFiles>& tls) {
-  std::cout << "listening on " << url << std::endl;
-  if (tls && !tls->caFile.empty()) std::cout << "ca file: " << tls->caFile << std::endl;
-  std::cout << "web page: " << url << "/ui/" << std::endl;
-  if (!o.loginDir.empty())
-    std::cout << "cf login: " << absolutePath(o.loginDir) << "/.cf/config.json" << std::endl;
-  if (!o.envFile.empty()) std::cout << "environment: " << o.envFile << std::endl;
-  if (!o.statePath.empty()) std::cout << "state file: " << o.statePath << std::endl;
-  if (o.seedCount > 0)
-    std::cout << "seeded " << o.seedCount << " deployments in space " << o.seedSpace << std::endl;
-}
-
-// Writes the environment file, if asked for, naming the process that serves.
-void writeEnvironment(const SimOptions& o, const std::string& url, const std::optional<CertificateFiles>& tls,
-                      long pid) {
-  if (o.envFile.empty()) return;
-  writeNewFile(o.envFile,
-               environmentScript(ShellEnvironment{o.loginDir.empty() ? "" : absolutePath(o.loginDir), url,
-                                                  tls ? absolutePath(tls->caFile) : "", o.api.token, pid}));
-}
-
-int run(SimOptions o) {
-  if (!o.listBodyPath.empty()) {
-    std::ifstream in(o.listBodyPath, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + o.listBodyPath);
-    o.api.service.listBody = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::optional<SavedState> saved;
-  if (!o.statePath.empty()) saved = readStateFile(o.statePath);
-  // A restart resumes service time as if the service had kept running (or where it was held).
-  const ServiceTime wallNow = std::chrono::system_clock::now();
-  ServiceTime start = wallNow;
-  if (saved) start = resumedServiceTime(saved->serviceTime, saved->wallTime, saved->held, wallNow, o.speed);
-  ScaledClock clock(start, o.speed, wallNow);
-  if (saved && saved->held) clock.hold();
-  Store store(clock, o.env, o.statePath);
-  if (saved) store.restore(std::move(*saved));
-  if (o.seedCount > 0) seedDeployments(store, o.seedSpace, o.seedCount, clock.now());
-
-  std::optional<CertificateFiles> tls;
-  std::string ownCertDir;  // a temporary folder made here, removed again when the service stops
-  if (o.https) {
-    if (!o.certFile.empty()) {
-      tls = CertificateFiles{o.caFile, o.certFile, o.keyFile};
-    } else {
-      std::string dir = o.certDir;
-      if (dir.empty()) {
-        std::string tmpl = "/tmp/korvane-sim-XXXXXX";
-        if (!mkdtemp(tmpl.data()))
-          throw std::runtime_error("cannot create a temporary folder for certificates");
-        dir = ownCertDir = tmpl;
-      }
-      tls = createCertificates(dir);
-    }
-  }
-
-  // Without a token of the user's, nobody but the holder of the login can drive the service.
-  if (o.api.token.empty()) o.api.token = makeAccessToken(o.user, wallNow);
-  Api api(store, o.api, &clock);
-  SimServer server(api, tls ? &*tls : nullptr);
-  const int port = server.bind(o.port);
-  if (port < 0) {
-    std::cerr << "korvane-sim: cannot listen on 127.0.0.1:" << o.port << std::endl;
-    return 1;
-  }
-  const std::string scheme = o.https ? "https" : "http";
-  const std::string url = scheme + "://127.0.0.1:" + std::to_string(port);
-  api.setAddress(scheme, port);
-  if (!o.loginDir.empty()) {
-    const std::string& t = o.api.token;
-    const bool hasScheme = t.size() > 7 && (t.rfind("bearer ", 0) == 0 || t.rfind("Bearer ", 0) == 0);
-    const LoginIdentity who{o.user, o.env.org, nameGuid(o.env.org), o.env.spaceName,
-                            o.spaceGuid.empty() ? nameGuid("space " + o.env.spaceName) : o.spaceGuid};
-    writeCfLogin(o.loginDir, url, hasScheme ? t.substr(7) : t, who);
-  }
-
-  // Going into the background happens before any thread starts, so the child is a whole process.
-  if (o.background) {
-    std::cout.flush();
-    std::cerr.flush();
-    const pid_t child = fork();
-    if (child < 0) throw std::runtime_error("cannot go into the background");
-    if (child > 0) {
-      try {
-        writeEnvironment(o, url, tls, child);
-      } catch (...) {
-        kill(child, SIGTERM);
-        throw;
-      }
-      announce(o, url, tls);
-      std::cout << "pid: " << child << std::endl;
-      _exit(0);
-    }
-    // Detached from the terminal and from whoever reads its output (a script's $(...) would wait).
-    setsid();
-    const int null = open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      if (null > 2) close(null);
-    }
-  } else {
-    writeEnvironment(o, url, tls, getpid());
-    announce(o, url, tls);
-  }
-
-  // A dedicated thread waits for the stop signals, so the server is stopped outside a signal handler.
-  std::thread signals([&server] {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
-    int sig = 0;
-    sigwait(&set, &sig);
-    server.stop();
-  });
-  signals.detach();
-  server.run();
-  store.persist();
-  if (!ownCertDir.empty()) std::filesystem::remove_all(ownCertDir);
-  return 0;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "control")
+    return runControl(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+
+  // The stop signals are taken by a thread of the service's own (blocked here, before any thread).
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
@@ -174,11 +34,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options->help) {
-    std::cout << usage();
+    std::cout << usage() << "\n" << controlUsage();
     return 0;
   }
   try {
-    return run(std::move(*options));
+    return runService(std::move(*options));
   } catch (const std::exception& e) {
     std::cerr << "korvane-sim: " << e.what() << std::endl;
     return 1;

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +79,68 @@ void writeNewFile(const std::string& path, const std::string& data, mode_t mode)
   if (::fchmod(fd.get(), mode) != 0) fail("set the mode of", path);  // the umask may have taken bits
   if (!writeAll(fd.get(), data)) fail("write", path);
   if (::fsync(fd.get()) != 0) fail("flush", path);
+}
+
+void refuseLink(const std::string& path, const std::string& what) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    throw std::runtime_error(
+        what + " " + path +
+        " is a symbolic link: name the file itself (korvane-sim neither writes through a "
+        "link nor replaces one)");
+}
+
+std::string readOwnFile(const std::string& path, const std::string& what) {
+  refuseLink(path, what);
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) fail("read " + what, path);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) fail("examine " + what, path);
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+    throw std::runtime_error(what + " " + path + " is not a regular file of this user");
+  std::string text;
+  char buf[65536];
+  for (ssize_t n; (n = ::read(fd.get(), buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail("read " + what, path);
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+FileLock::FileLock(std::string path, const std::string& what) : path_(std::move(path)) {
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd_ < 0) fail("create the lock of " + what, path_);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    ::close(fd_);
+    throw std::runtime_error(path_ + " is not a regular file of this user");
+  }
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    const bool held = errno == EWOULDBLOCK;
+    char buf[32] = {};
+    const ssize_t n = ::pread(fd_, buf, sizeof buf - 1, 0);
+    ::close(fd_);
+    if (!held) fail("lock " + what + " with", path_);
+    std::string holder = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : "";
+    while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' ')) holder.pop_back();
+    throw std::runtime_error(what + " is in use by another korvane-sim" +
+                             (holder.empty() ? std::string() : " (process " + holder + ")") +
+                             "; stop it or name another file");
+  }
+  recordHolder();
+}
+
+FileLock::~FileLock() {
+  ::unlink(path_.c_str());  // while still held: whoever opens it next makes a new one
+  ::close(fd_);
+}
+
+void FileLock::recordHolder() {
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd_, 0) != 0 || ::pwrite(fd_, pid.data(), pid.size(), 0) < 0) {
+    // The number is a courtesy to whoever is refused; the hold itself stands.
+  }
 }
 
 int openForAppend(const std::string& path) {

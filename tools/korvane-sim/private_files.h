@@ -23,4 +23,31 @@ int openForAppend(const std::string& path);
 // Writes all of `data` to the descriptor; false on an error.
 bool writeAll(int fd, const std::string& data);
 
+// Throws std::runtime_error when `path` is a symbolic link, naming it and `what` it was given as: a
+// file the user names is written as itself, never through a link and never over one.
+void refuseLink(const std::string& path, const std::string& what);
+
+// The whole of a regular file of the user's, which must not be a symbolic link; throws
+// std::runtime_error naming `what` it was given as otherwise.
+std::string readOwnFile(const std::string& path, const std::string& what);
+
+// An exclusive hold on `path` (created with mode 0600 when missing, never through a link) for as long
+// as the object lives, so that two services do not share one state file. The file holds the number
+// of the process that holds it; it is removed when the hold ends.
+class FileLock {
+ public:
+  // Throws std::runtime_error naming `what` the lock guards, and the process that holds it, when
+  // another holds it.
+  FileLock(std::string path, const std::string& what);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  // Writes this process's number into the file (after going into the background).
+  void recordHolder();
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
 }  // namespace korvane::sim

@@ -47,6 +47,8 @@ struct Option {
 const Option kOptions[] = {
     {"--port", "N", "port on 127.0.0.1 (0: any free port; default 0)",
      [](Parsed& p, const std::string& v) { return intInto(v, 0, 65535, p.o.port); }},
+    {"--page-port", "N", "port of the web page's own plain HTTP listener beside HTTPS (default 0: any)",
+     [](Parsed& p, const std::string& v) { return intInto(v, 0, 65535, p.o.pagePort); }},
     {"--http", nullptr, "plain HTTP instead of HTTPS",
      [](Parsed& p, const std::string&) { return !(p.o.https = false); }},
     {"--cert-dir", "DIR", "write ca.pem, server.pem and key.pem into DIR (default: a new temporary folder)",
@@ -57,10 +59,12 @@ const Option kOptions[] = {
      [](Parsed& p, const std::string& v) { return textInto(v, p.o.keyFile); }},
     {"--ca", "FILE", "CA file to print with --cert/--key",
      [](Parsed& p, const std::string& v) { return textInto(v, p.o.caFile); }},
-    {"--token", "T",
-     "access token to expect (\"T\" or \"bearer T\"); default: a random one,\n"
-     "written into the login and the environment file",
-     [](Parsed& p, const std::string& v) { return textInto(v, p.o.api.token); }},
+    {"--token-file", "FILE",
+     "expect the access token on the first line of FILE (\"T\" or \"bearer T\");\n"
+     "default: a random one, written into the login and the environment file",
+     [](Parsed& p, const std::string& v) { return textInto(v, p.o.tokenFile); }},
+    {"--token-env", "NAME", "expect the access token held by the environment variable NAME",
+     [](Parsed& p, const std::string& v) { return textInto(v, p.o.tokenEnv); }},
     {"--login", "DIR", "write a cf login for this service into DIR/.cf/config.json (CF_HOME=DIR)",
      [](Parsed& p, const std::string& v) { return textInto(v, p.o.loginDir); }},
     {"--env-file", "FILE",
@@ -79,7 +83,7 @@ const Option kOptions[] = {
        p.o.speed = std::strtod(v.c_str(), &end);
        return !v.empty() && *end == '\0' && std::isfinite(p.o.speed) && p.o.speed > 0;
      }},
-    {"--seed", "N", "start with N deployments of history in the space given by --seed-space",
+    {"--seed", "N", "start with N deployments of history in the login's space (or --seed-space)",
      [](Parsed& p, const std::string& v) { return intInto(v, 0, 10'000'000, p.o.seedCount); }},
     {"--seed-space", "GUID", "space of the seeded deployments",
      [](Parsed& p, const std::string& v) { return textInto(v, p.o.seedSpace); }},
@@ -148,14 +152,14 @@ const Option* find(std::string_view name) {
 std::string finish(Parsed& p) {
   SimOptions& o = p.o;
   if (o.certFile.empty() != o.keyFile.empty()) return "--cert and --key go together";
-  if (o.seedCount > 0 && o.seedSpace.empty()) return "--seed needs --seed-space";
+  if (!o.tokenFile.empty() && !o.tokenEnv.empty()) return "--token-file and --token-env exclude each other";
   if (p.fault) {
     p.fault->pattern = p.faultPath;
     p.fault->message = p.faultMessage;
     p.fault->skip = p.faultSkip;
     p.fault->count = p.faultCount;
     try {
-      FaultPlan check(p.fault);
+      FaultPlan check(p.fault);  // throws for a bad pattern
     } catch (const std::regex_error&) {
       return "bad regular expression for --fault-path: " + p.faultPath;
     }
@@ -189,6 +193,12 @@ std::optional<SimOptions> parseOptions(int argc, char** argv, std::string& error
   Parsed p;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--token") {
+      error =
+          "--token is not taken: every user of this machine sees a command line (ps); give the token with "
+          "--token-file FILE or --token-env NAME";
+      return std::nullopt;
+    }
     const Option* option = find(arg);
     if (!option) {
       error = "unknown option " + arg;

@@ -9,7 +9,8 @@
 namespace korvane::sim {
 
 struct SimOptions {
-  int port = 0;  // 0: any free port
+  int port = 0;      // 0: any free port
+  int pagePort = 0;  // of the web page's plain HTTP listener beside HTTPS; 0: any free port
   bool https = true;
   std::string certDir;            // where to write ca.pem, server.pem, key.pem; empty: a new temporary folder
   std::string certFile, keyFile;  // given server certificate and key (both or neither)
@@ -23,6 +24,8 @@ struct SimOptions {
   std::string envFile;       // where to write the shell variables to source; empty: nowhere
   std::string user = "sim-user";
   std::string spaceGuid;    // GUID of the login's space; empty: one derived from the space name
+  std::string tokenFile;    // the file whose first line is the token to expect
+  std::string tokenEnv;     // the environment variable that holds the token to expect
   bool background = false;  // go into the background once listening and the files are written
   Environment env;
   ApiOptions api;

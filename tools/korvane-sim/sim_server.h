@@ -1,5 +1,6 @@
 #pragma once
-// The HTTP or HTTPS server on the loopback interface that carries the service's API.
+// The HTTP or HTTPS server on the loopback interface that carries the service's API, and, beside an
+// HTTPS one, a plain HTTP listener that serves the web page alone.
 #include <memory>
 #include <string>
 
@@ -20,9 +21,13 @@ class SimServer {
   SimServer(const SimServer&) = delete;
   SimServer& operator=(const SimServer&) = delete;
 
-  // Binds 127.0.0.1:port (0: any free port); returns the port, or -1 when it cannot bind.
+  // Binds 127.0.0.1:port (0: any free port) and returns the port. Throws std::runtime_error with the
+  // user's text when it cannot ("... the port is in use").
   int bind(int port);
-  // Serves until stop(); call after bind().
+  // Binds the page's plain HTTP listener to 127.0.0.1:port (0: any free port) and returns the port;
+  // 0 when there is none (the service itself is plain HTTP). Throws as bind() does.
+  int bindPage(int port);
+  // Serves until stop(); call after bind() (and bindPage()).
   void run();
   // Stops run(); safe from any thread.
   void stop();
@@ -30,7 +35,9 @@ class SimServer {
   void waitUntilReady();
 
  private:
+  Api& api_;
   std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<httplib::Server> page_;  // only beside HTTPS
 };
 
 }  // namespace korvane::sim

@@ -126,4 +126,13 @@ std::string formatDuration(Nanos d) {
   return buf;
 }
 
+std::string fastClockNote(double speed) {
+  if (speed <= 1) return "";
+  const auto shortest = std::chrono::duration_cast<Nanos>(std::chrono::duration<double>(20 * speed));
+  char factor[32];
+  std::snprintf(factor, sizeof factor, "%g", speed);
+  return std::string("at speed ") + factor + ", a phase shorter than " + formatDuration(shortest) +
+         " of service time passes in less than two polls (20 s) of cf korvane-check-phase, which can miss it";
+}
+
 }  // namespace korvane::sim

@@ -31,6 +31,8 @@ class ScaledClock final : public ServiceClock {
   ServiceTime now() override;
   Nanos wallShift() override;
   bool held() override;
+  // How many times as fast as the wall clock service time runs while not held.
+  double speed() const { return speed_; }
   void hold();
   void release();
   // Moves service time forward by `d` (held or not).
@@ -77,6 +79,10 @@ std::string formatRfc3339(ServiceTime t);
 // Nanoseconds since the epoch, the form kept in the state file.
 long long toEpochNanos(ServiceTime t);
 ServiceTime fromEpochNanos(long long ns);
+
+// The note on a clock so fast that a phase can pass between two polls of the plug-in's check commands
+// (every 10 seconds); empty when the speed is 1 or less.
+std::string fastClockNote(double speed);
 
 // Whole seconds as a duration.
 inline Nanos seconds(long long s) {

@@ -1,6 +1,8 @@
 #include "store.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <fstream>
@@ -61,21 +63,26 @@ std::string IdSource::guid() {
 }
 
 std::optional<SavedState> readStateFile(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) {
-    if (::access(path.c_str(), F_OK) != 0) return std::nullopt;
-    throw std::runtime_error("cannot read state file " + path);
-  }
-  std::stringstream text;
-  text << in.rdbuf();
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return std::nullopt;
+  const std::string text = readOwnFile(path, "state file");
   try {
-    const nlohmann::json j = nlohmann::json::parse(text.str());
+    const nlohmann::json j = nlohmann::json::parse(text);
     SavedState s;
     s.serviceTime = fromEpochNanos(j.at("service_time_ns").get<long long>());
     if (auto it = j.find("wall_time_ns"); it != j.end()) s.wallTime = fromEpochNanos(it->get<long long>());
     if (auto it = j.find("held"); it != j.end()) s.held = it->get<bool>();
     s.nextSequence = j.at("next_sequence").get<long long>();
     for (const auto& d : j.at("deployments")) s.deployments.push_back(fromState(d));
+    if (auto armed = j.find("armed"); armed != j.end()) {  // failures armed came with a later format
+      for (const auto& a : *armed) {
+        const int phase = a.at("phase").get<int>();
+        if (phase < 0 || phase >= static_cast<int>(Phase::Final))
+          throw std::runtime_error("armed phase out of range");
+        s.armed.push_back(ArmedFailure{a.at("label").get<std::string>(), a.at("space").get<std::string>(),
+                                       phase, a.at("reason").get<std::string>()});
+      }
+    }
     return s;
   } catch (const std::exception& e) {
     throw std::runtime_error("state file " + path + " is damaged: " + e.what());
@@ -83,7 +90,10 @@ std::optional<SavedState> readStateFile(const std::string& path) {
 }
 
 Store::Store(ServiceClock& clock, Environment env, std::string statePath, IdSource ids)
-    : clock_(clock), env_(std::move(env)), statePath_(std::move(statePath)), ids_(ids) {}
+    : clock_(clock), env_(std::move(env)), statePath_(std::move(statePath)), ids_(ids) {
+  // Below 2^52, so that a page's script holds it exactly.
+  revisionBase_ = revision_ = static_cast<long long>(std::random_device{}()) << 20;
+}
 
 void Store::restore(SavedState state) {
   std::lock_guard lock(mutex_);
@@ -94,8 +104,10 @@ void Store::restore(SavedState state) {
     const long long seq = d.sequence;
     nextSequence_ = std::max(nextSequence_, seq + 1);
     byId_[d.id] = seq;
-    entries_[seq] = Entry{std::move(d), {}, {}};
+    entries_[seq] = Entry{std::move(d), {}, {}, ++revision_, {}, 0};
   }
+  armed_.clear();
+  for (ArmedFailure& a : state.armed) armed_[a.label] = std::move(a);
 }
 
 void Store::adopt(Deployment d) {
@@ -104,7 +116,7 @@ void Store::adopt(Deployment d) {
   if (d.orgId.empty()) d.orgId = nameGuid(d.org);
   byId_[d.id] = d.sequence;
   const long long seq = d.sequence;
-  entries_[seq] = Entry{std::move(d), {}, {}};
+  entries_[seq] = Entry{std::move(d), {}, {}, ++revision_, {}, 0};
   dirty_ = true;
 }
 
@@ -132,6 +144,7 @@ bool Store::advanceEntry(Entry& e, ServiceTime now) {
 
 void Store::changed(Entry& e) {
   e.summary.clear();
+  e.revision = ++revision_;
   dirty_ = true;
 }
 
@@ -139,12 +152,16 @@ void Store::save(ServiceTime now) {
   if (statePath_.empty() || !dirty_) return;
   nlohmann::json list = nlohmann::json::array();
   for (const auto& [seq, e] : entries_) list.push_back(toState(e.deployment));
+  nlohmann::json armed = nlohmann::json::array();
+  for (const auto& [label, a] : armed_)
+    armed.push_back({{"label", label}, {"space", a.space}, {"phase", a.phase}, {"reason", a.reason}});
   const nlohmann::json j{{"format", 1},
                          {"service_time_ns", toEpochNanos(now)},
                          {"wall_time_ns", toEpochNanos(std::chrono::system_clock::now())},
                          {"held", clock_.held()},
                          {"next_sequence", nextSequence_},
-                         {"deployments", std::move(list)}};
+                         {"deployments", std::move(list)},
+                         {"armed", std::move(armed)}};
   const std::string tmp = statePath_ + ".tmp";
   try {
     writeNewFile(tmp, j.dump());
@@ -184,20 +201,22 @@ Outcome Store::create(const std::string& space, const std::string& body) {
     save(now);
     return *refusal;
   }
-  Deployment d = startDeployment(std::get<CreateSpec>(spec), env_, space, now);
+  Deployment d = newDeployment(std::get<CreateSpec>(spec), env_, space, now);
   d.id = ids_.deploymentId();
   d.orgId = nameGuid(d.org);
   d.groupA.guid = ids_.guid();
   d.groupB.guid = ids_.guid();
   d.sequence = nextSequence_++;
-  byId_[d.id] = d.sequence;
-  Entry& e = entries_[d.sequence] = Entry{std::move(d), {}, {}};
-  if (auto it = armed_.find(e.deployment.label); it != armed_.end() && !e.deployment.label.empty() &&
-                                                 (it->second.space.empty() || it->second.space == space)) {
-    sim::failInPhase(e.deployment, it->second.phase, it->second.reason, now);
-    advanceEntry(e, now);
+  // A failure armed for this label strikes before the deployment moves on, so one armed for Initial
+  // fails it at its creation. It was checked when it was armed: a new deployment in Initial takes it.
+  if (auto it = armed_.find(d.label);
+      it != armed_.end() && !d.label.empty() && (it->second.space.empty() || it->second.space == space)) {
+    sim::failInPhase(d, it->second.phase, it->second.reason, now);
     armed_.erase(it);
   }
+  advance(d, now, env_);
+  byId_[d.id] = d.sequence;
+  Entry& e = entries_[d.sequence] = Entry{std::move(d), {}, {}, ++revision_, {}, 0};
   dirty_ = true;
   save(now);
   return deploymentJson(e.deployment, clock_.wallShift()).dump();
@@ -223,7 +242,8 @@ std::string Store::list(const std::string& space) {
   for (auto& [seq, e] : entries_) {
     if (e.deployment.spaceId != space) continue;
     advanceEntry(e, now);
-    if (e.summary.empty() || e.summaryShift != shift) {
+    // A paused deployment's current phase reads as started a little later at every look.
+    if (e.summary.empty() || e.summaryShift != shift || e.deployment.status == Status::Paused) {
       e.summary = summaryJson(e.deployment, shift).dump();
       e.summaryShift = shift;
     }
@@ -288,6 +308,7 @@ std::optional<Refusal> Store::remove(const std::string& space, const std::string
     return refusal;
   }
   const long long seq = e->deployment.sequence;
+  removed_.emplace_back(++revision_, e->deployment.id);
   byId_.erase(e->deployment.id);
   entries_.erase(seq);
   dirty_ = true;
@@ -322,11 +343,12 @@ Outcome Store::failInPhase(const std::string& space, const std::string& key, int
     }
   }
   Json answer{{"deployment", nullptr}, {"label", key}, {"phase", phaseName(static_cast<Phase>(phase))}};
+  if (auto refusal = checkFailPhase(phase)) return *refusal;
   if (!found) {
-    if (key.empty() || phase < 0 || phase >= static_cast<int>(Phase::Final))
-      return Refusal{400, "IllegalArgumentException",
-                     "Name a deployment and a phase from 0 (Initial) to 3 (Rampdown)"};
-    armed_[key] = ArmedFailure{space, phase, reason};
+    if (key.empty()) return Refusal{400, "IllegalArgumentException", "Name the deployment: its label or id"};
+    armed_[key] = ArmedFailure{key, space, phase, reason};
+    dirty_ = true;
+    save(now);
     answer["armed"] = true;
     return answer.dump();
   }
@@ -340,55 +362,74 @@ Outcome Store::failInPhase(const std::string& space, const std::string& key, int
   return answer.dump();
 }
 
-std::string Store::pageState() {
+std::vector<PendingFailure> Store::pendingFailures() {
   std::lock_guard lock(mutex_);
   const ServiceTime now = clock_.now();
-  std::map<std::string, Json> spaces;  // by space GUID
+  std::vector<PendingFailure> out;
+  for (const auto& [label, a] : armed_) out.push_back(PendingFailure{"", label, a.space, a.phase, a.reason});
   for (auto& [seq, e] : entries_) {
     advanceEntry(e, now);
     const Deployment& d = e.deployment;
-    Json& space = spaces[d.spaceId];
-    if (space.is_null())
-      space =
-          Json{{"space_id", d.spaceId}, {"space", d.space}, {"org", d.org}, {"deployments", Json::array()}};
-    Json phases = Json::array();
-    for (int i = 0; i < kPhaseCount; ++i) {
-      const PhaseRecord& p = d.phases[static_cast<std::size_t>(i)];
-      const int currentPhase = static_cast<int>(d.currentPhase);
-      auto span = [](ServiceTime from, ServiceTime to) {
-        return std::chrono::duration<double>(to - from).count();
-      };
-      double elapsed = 0;
-      std::string state = "pending";
-      if (i < currentPhase || (i == currentPhase && p.completion)) {
-        state = "done";
-        elapsed = p.start && p.completion ? span(*p.start, *p.completion) : 0;
-      } else if (i == currentPhase) {
-        state = "active";
-        elapsed = std::chrono::duration<double>(d.phaseActive).count();
-      }
-      phases.push_back(Json{{"name", phaseName(static_cast<Phase>(i))},
-                            {"desired", p.desiredSeconds},
-                            {"elapsed", elapsed},
-                            {"state", state}});
-    }
-    space["deployments"].push_back(
-        Json{{"id", d.id},
-             {"label", d.label},
-             {"description", d.description},
-             {"status", statusText(d.status)},
-             {"current_phase", static_cast<int>(d.currentPhase)},
-             {"algorithm", algorithmText(d.algorithm)},
-             {"autotransition", d.autoTransition},
-             {"group_A", d.groupA.label},
-             {"group_B", d.groupB.label},
-             {"phases", std::move(phases)},
-             {"last_message", d.statusMessages.empty() ? "" : d.statusMessages.back()}});
+    if (d.failAtPhase) out.push_back(PendingFailure{d.id, d.label, d.spaceId, *d.failAtPhase, d.failReason});
   }
   save(now);
-  Json out{{"service_time", formatRfc3339(now)}, {"held", clock_.held()}, {"spaces", Json::array()}};
-  for (auto& [id, space] : spaces) out["spaces"].push_back(std::move(space));
-  return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return out;
+}
+
+std::vector<PendingFailure> Store::cancelFailures(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  const ServiceTime now = clock_.now();
+  std::vector<PendingFailure> out;
+  for (auto it = armed_.begin(); it != armed_.end();) {
+    if (!key.empty() && it->first != key) {
+      ++it;
+      continue;
+    }
+    out.push_back(PendingFailure{"", it->first, it->second.space, it->second.phase, it->second.reason});
+    it = armed_.erase(it);
+    dirty_ = true;
+  }
+  for (auto& [seq, e] : entries_) {
+    advanceEntry(e, now);  // one that has struck by now is not cancelled
+    Deployment& d = e.deployment;
+    if (!d.failAtPhase || (!key.empty() && d.id != key && d.label != key)) continue;
+    out.push_back(PendingFailure{d.id, d.label, d.spaceId, *d.failAtPhase, d.failReason});
+    d.failAtPhase.reset();
+    d.failReason.clear();
+    changed(e);
+  }
+  save(now);
+  return out;
+}
+
+PageView Store::pageView(long long revision, PageForm form) {
+  std::lock_guard lock(mutex_);
+  PageView view;
+  view.now = clock_.now();
+  for (auto& [seq, e] : entries_) advanceEntry(e, view.now);
+  view.full = revision <= revisionBase_ || revision > revision_;
+  for (auto& [seq, e] : entries_) {
+    if (!view.full && e.revision <= revision) continue;
+    const Deployment& d = e.deployment;
+    // The running phase's time moves on with every look; every other figure only with a change.
+    const bool moving =
+        d.status == Status::InProgress && !d.phases[static_cast<std::size_t>(d.currentPhase)].completion;
+    if (moving) {
+      view.deployments.push_back(form(d));
+      continue;
+    }
+    if (e.page.empty() || e.pageRevision != e.revision) {
+      e.page = form(d);
+      e.pageRevision = e.revision;
+    }
+    view.deployments.push_back(e.page);
+  }
+  if (!view.full)
+    for (const auto& [at, id] : removed_)
+      if (at > revision) view.removed.push_back(id);
+  view.revision = revision_;
+  save(view.now);
+  return view;
 }
 
 }  // namespace korvane::sim

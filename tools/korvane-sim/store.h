@@ -19,6 +19,37 @@ namespace korvane::sim {
 // A JSON answer, or the reason the request is refused.
 using Outcome = std::variant<std::string, Refusal>;
 
+// A rehearsed failure waiting for a deployment of that label to be created.
+struct ArmedFailure {
+  std::string label;
+  std::string space;  // empty: any space
+  int phase = 0;
+  std::string reason;  // the status message; empty: one naming the phase
+};
+
+// A rehearsed failure that has not struck yet: waiting for its deployment to be created, or for a
+// live deployment to reach the phase.
+struct PendingFailure {
+  std::string deploymentId;  // empty: the deployment is yet to be created
+  std::string label;
+  std::string space;  // empty: any space
+  int phase = 0;
+  std::string reason;
+};
+
+// What the web page draws: the deployments that changed since a revision the page has seen (or all),
+// moved on to `now` and drawn by the page's own function, and those deleted since.
+struct PageView {
+  long long revision = 0;  // of the store now: the page asks for what changed since
+  bool full = true;        // `deployments` holds every deployment, in creation order
+  ServiceTime now{};
+  std::vector<std::string> deployments;  // each as the page's function made it
+  std::vector<std::string> removed;      // ids of deployments deleted since (when not full)
+};
+
+// How the page draws one deployment (its JSON text).
+using PageForm = std::string (*)(const Deployment&);
+
 // What a state file holds.
 struct SavedState {
   ServiceTime serviceTime{};            // service time when it was written
@@ -26,10 +57,12 @@ struct SavedState {
   bool held = false;                    // the clock was held
   long long nextSequence = 1;
   std::vector<Deployment> deployments;
+  std::vector<ArmedFailure> armed;  // absent in older files
 };
 
 // Reads a state file; nullopt when it does not exist. Throws std::runtime_error with the file's name
-// when it exists but cannot be read.
+// when it exists but cannot be read or is not a regular file of the user's (a symbolic link is not
+// followed: the file is replaced on every save, which would break the link).
 std::optional<SavedState> readStateFile(const std::string& path);
 
 // Makes the random identifiers: deployment ids (24 hex digits) and GUIDs.
@@ -74,8 +107,19 @@ class Store {
   // created with that label fails so. Answers a JSON object describing what was arranged.
   Outcome failInPhase(const std::string& space, const std::string& key, int phase, const std::string& reason);
 
-  // What the web page shows: every space with its deployments, phase by phase in service seconds.
-  std::string pageState();
+  // Rehearsal control: cancels the failures arranged for `key` (a label or id; empty: every one) that
+  // have not struck yet, and returns them; none: nothing was arranged for it.
+  std::vector<PendingFailure> cancelFailures(const std::string& key);
+
+  // Every rehearsed failure that has not struck yet, those waiting for a creation first.
+  std::vector<PendingFailure> pendingFailures();
+
+  // What the web page shows: the deployments that changed since `revision` (0, or one this service
+  // never gave: every deployment). Every record the page sees changes the revision, so a page that
+  // has seen one gets nothing more until something changes.
+  // `form` draws a deployment; what it makes of one whose figures stand still is kept until the
+  // deployment changes (a full state of thousands is mostly finished ones).
+  PageView pageView(long long revision, PageForm form);
 
   // A copy of one deployment as it stands now, for tests and tools.
   std::optional<Deployment> find(const std::string& space, const std::string& key);
@@ -87,16 +131,12 @@ class Store {
  private:
   struct Entry {
     Deployment deployment;
-    std::string summary;    // cached summary JSON; empty when stale
-    Nanos summaryShift{0};  // the time shift the cached summary was written with
+    std::string summary;     // cached summary JSON; empty when stale
+    Nanos summaryShift{0};   // the time shift the cached summary was written with
+    long long revision = 0;  // the store's revision when it last changed
+    std::string page;        // cached page form; empty when stale or while its figures move
+    long long pageRevision = 0;
   };
-  // A failure waiting for a deployment of that label to be created.
-  struct ArmedFailure {
-    std::string space;  // empty: any space
-    int phase = 0;
-    std::string reason;
-  };
-
   Entry* lookup(const std::string& space, const std::string& key);
   std::optional<Refusal> checkUnique(const CreateSpec& spec, const std::string& space, ServiceTime now);
   bool advanceEntry(Entry& e, ServiceTime now);
@@ -116,6 +156,11 @@ class Store {
   bool dirty_ = false;                               // changed since the last save
   std::size_t lastListSize_ = 0;                     // size of the last list answer, to reserve
   std::map<std::string, ArmedFailure> armed_;        // by label
+  // Counts the changes the page can see, from a random start: a page that saw another service's
+  // revision (before a restart) is given everything anew.
+  long long revisionBase_ = 0;
+  long long revision_ = 0;
+  std::vector<std::pair<long long, std::string>> removed_;  // revision and id of each deletion
 };
 
 // A GUID that always comes out the same for the same name (the organisation's, the default space's).

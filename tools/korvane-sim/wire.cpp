@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "machine.h"
+
 namespace korvane::sim {
 namespace {
 
@@ -30,7 +32,7 @@ Json phasesJson(const Deployment& d, Nanos shift) {
   for (int i = 0; i < kPhaseCount; ++i) {
     const PhaseRecord& p = d.phases[static_cast<std::size_t>(i)];
     list.push_back(Json{{"id", i},
-                        {"start_time", timeText(p.start, shift)},
+                        {"start_time", timeText(reportedStart(d, i), shift)},
                         {"completion_time", timeText(p.completion, shift)},
                         {"desired_duration", p.desiredSeconds}});
   }
@@ -282,7 +284,8 @@ nlohmann::json toState(const Deployment& d) {
   for (const PhaseRecord& p : d.phases)
     phases.push_back({{"start", timeState(p.start)},
                       {"completion", timeState(p.completion)},
-                      {"desired", p.desiredSeconds}});
+                      {"desired", p.desiredSeconds},
+                      {"ran_ns", p.ran.count()}});
   return {{"id", d.id},
           {"org_id", d.orgId},
           {"org", d.org},
@@ -306,7 +309,8 @@ nlohmann::json toState(const Deployment& d) {
           {"abort_elapsed_ns", d.abortElapsed.count()},
           {"sequence", d.sequence},
           {"fail_at_phase", d.failAtPhase ? nlohmann::json(*d.failAtPhase) : nlohmann::json(nullptr)},
-          {"fail_reason", d.failReason}};
+          {"fail_reason", d.failReason},
+          {"failed_in", d.failedIn ? nlohmann::json(*d.failedIn) : nlohmann::json(nullptr)}};
 }
 
 Deployment fromState(const nlohmann::json& j) {
@@ -338,6 +342,11 @@ Deployment fromState(const nlohmann::json& j) {
     d.phases[i].start = timeFromState(phases[i].at("start"));
     d.phases[i].completion = timeFromState(phases[i].at("completion"));
     d.phases[i].desiredSeconds = phases[i].at("desired").get<int>();
+    // Files written before phases kept their running time: the time from start to completion.
+    if (auto ran = phases[i].find("ran_ns"); ran != phases[i].end())
+      d.phases[i].ran = Nanos(ran->get<long long>());
+    else if (d.phases[i].start && d.phases[i].completion)
+      d.phases[i].ran = *d.phases[i].completion - *d.phases[i].start;
   }
   d.statusMessages = j.at("messages").get<std::vector<std::string>>();
   d.phaseActive = Nanos(j.at("phase_active_ns").get<long long>());
@@ -348,6 +357,10 @@ Deployment fromState(const nlohmann::json& j) {
   // Rehearsed failures came with a later format; older files have none.
   if (auto it = j.find("fail_at_phase"); it != j.end() && !it->is_null()) d.failAtPhase = it->get<int>();
   if (auto it = j.find("fail_reason"); it != j.end()) d.failReason = it->get<std::string>();
+  if (auto it = j.find("failed_in"); it != j.end() && !it->is_null())
+    d.failedIn = it->get<int>();
+  else if (d.status == Status::Failed)  // older files: it failed where it stands
+    d.failedIn = phase;
   return d;
 }
 

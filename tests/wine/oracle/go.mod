@@ -1,0 +1,3 @@
+module korvane/tests/wine/oracle
+
+go 1.19
