@@ -1,7 +1,8 @@
 // A check wait that ends while its last poll is still waiting for the service: the answer comes only
 // after the command has printed its time-out message. The poll is dropped in silence: none of its
-// trace, no fatal stop, and the exit status is the time-out's. The clock runs a hundred times as
-// fast as the wall clock (a 10-second poll takes 100 ms); run by the ThreadSanitizer build too.
+// trace, no fatal stop, and the exit status is the time-out's. Both check commands wait this way. The clock
+// runs a hundred times as fast as the wall clock (a 10-second poll takes 100 ms); run by the ThreadSanitizer
+// build too.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "commands/check.h"
 #include "options/startup_values.h"
@@ -52,6 +54,7 @@ Result<model::Deployment> lateFetch(const service::Exchange&, std::string_view) 
   Result<model::Deployment> result;
   result.value.Id = "d-1";
   result.value.CurrentPhase = 1;
+  result.value.Status = "IN_PROGRESS";
   if (fetches++ == 0) return result;
   output::trace::write("REQUEST: [poll]");
   {
@@ -59,6 +62,7 @@ Result<model::Deployment> lateFetch(const service::Exchange&, std::string_view) 
     changed.wait(lock, [] { return timedOut; });
   }
   output::trace::writeFromService("HTTP/1.1 200 OK\r\n\r\n{\"current_phase\":\"\x1b[2J\"}");
+  // Were the stop not held, the process would end here with its line on standard output.
   output::failProcess("Error umarshalling response body: late answer\n");
   result.err = Error("late answer");
   output::writeStderr("poll answered\n");
@@ -69,47 +73,68 @@ Result<model::Deployment> lateFetch(const service::Exchange&, std::string_view) 
 }
 
 shell::CommandTable lateTable() {
-  return {{"check-phase", [](shell::MultiCmd& c) { return commands::checkPhase(c, &lateFetch, clock100); }}};
+  return {
+      {"check-phase", [](shell::MultiCmd& c) { return commands::checkPhase(c, &lateFetch, clock100); }},
+      {"check-status", [](shell::MultiCmd& c) { return commands::checkStatus(c, &lateFetch, clock100); }}};
 }
 
 TEST(AbandonedPoll, NothingIsWrittenAfterTheTimeOut) {
-  testing::TempDir home;
-  home.write("config.json", R"({"SpaceFields":{"Guid":"G","Name":"dev"},"Locale":""})");
-  testing::FakeCliConnection connection;
-  connection.type = "host::RpcCliConnection";  // a failure ends the process, as under the host
-  const testing::ChildResult r = testing::runInChild([&] {
-    ::setenv("CF_HOME", home.path().c_str(), 1);
-    ::setenv("CF_KORVANE_ENDPOINT", "https://127.0.0.1:1", 1);
-    ::setenv("CF_TRACE", "true", 1);
-    for (auto name : {"LANG", "CF_COLOR"}) ::unsetenv(name);
-    options::initStartupValues();
-    ui::setColorEnabledForTesting(false);
-    auto* cmd = new shell::MultiCmd(&lateTable);
-    // The command's lines go out as usual; once the time-out message is out, the late answer arrives
-    // and the worker gets every chance to write before the process ends.
-    cmd->ui = std::make_shared<ui::UI>([](std::string_view text) {
-      output::writeStdout(text);
-      if (text.find("timeout of") == std::string_view::npos) return;
-      std::unique_lock lock(mutex);
-      timedOut = true;
-      changed.notify_all();
-      changed.wait_for(lock, 10s, [] { return pollAnswered; });
-      lock.unlock();
-      std::this_thread::sleep_for(200ms);
+  const struct {
+    std::vector<std::string> args;
+    std::string out;  // all of standard output: the opening lines and the time-out's
+  } cases[] = {
+      {{"korvane-check-phase", "web", "-p", "test", "-w", "1m"},
+       "setting timeout = 1m10s, with wait = 1m0s\n"
+       "Performing korvane-check-phase command in org example-org / space dev as alice...\n"
+       "Waiting 1m0s for deployment (d-1) to transition from current phase (Rampup) to phase (Test)\n"
+       "Error waiting for deployment (d-1) in phase (Rampup) to reach phase (Test), timeout of 1m0s "
+       "reached\n\n"},
+      {{"korvane-check-status", "web", "-s", "completed", "-w", "1m"},
+       "setting timeout = 1m10s, with wait = 1m0s\n"
+       "Performing korvane-check-status command in org example-org / space dev as alice...\n"
+       "in_progress\n"
+       "Error waiting for deployment (d-1) in status (in_progress) to reach status (completed), timeout "
+       "of 1m0s reached\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    timedOut = false;
+    pollAnswered = false;
+    fetches = 0;
+    testing::TempDir home;
+    home.write("config.json", R"({"SpaceFields":{"Guid":"G","Name":"dev"},"Locale":""})");
+    testing::FakeCliConnection connection;
+    connection.type = "host::RpcCliConnection";  // a failure ends the process, as under the host
+    const testing::ChildResult r = testing::runInChild([&] {
+      ::setenv("CF_HOME", home.path().c_str(), 1);
+      ::setenv("CF_KORVANE_ENDPOINT", "https://127.0.0.1:1", 1);
+      ::setenv("CF_TRACE", "true", 1);
+      for (auto name : {"LANG", "CF_COLOR"}) ::unsetenv(name);
+      options::initStartupValues();
+      ui::setColorEnabledForTesting(false);
+      auto* cmd = new shell::MultiCmd(&lateTable);
+      // The command's lines go out as usual; once the time-out message is out, the late answer
+      // arrives and the worker gets every chance to write before the process ends.
+      cmd->ui = std::make_shared<ui::UI>([](std::string_view text) {
+        output::writeStdout(text);
+        if (text.find("timeout of") == std::string_view::npos) return;
+        std::unique_lock lock(mutex);
+        timedOut = true;
+        changed.notify_all();
+        changed.wait_for(lock, 10s, [] { return pollAnswered; });
+        lock.unlock();
+        std::this_thread::sleep_for(200ms);
+      });
+      cmd->Run(connection, c.args);
+      // Not reached: the time-out ends the process through its own exit.
+      return 3;
     });
-    cmd->Run(connection, {"korvane-check-phase", "web", "-p", "test", "-w", "1m"});
-    return 0;
-  });
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "poll answered\n");
-  const std::string timeout =
-      "Waiting 1m0s for deployment (d-1) to transition from current phase (Rampup) to phase (Test)\n"
-      "Error waiting for deployment (d-1) in phase (Rampup) to reach phase (Test), timeout of 1m0s "
-      "reached\n\n";
-  ASSERT_GE(r.out.size(), timeout.size()) << r.out;
-  EXPECT_EQ(r.out.substr(r.out.size() - timeout.size()), timeout) << r.out;
-  EXPECT_EQ(r.out.find("poll"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("late answer"), std::string::npos) << r.out;
+    // The time-out's status and text, and on standard error only the sign that the poll was answered
+    // (written by the fetch above once its stop was held).
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "poll answered\n");
+  }
 }
 
 }  // namespace

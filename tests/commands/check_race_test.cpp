@@ -101,8 +101,10 @@ TEST(CheckRace, ReachedAsTheTimerEnds) {
   // At least 200 runs; more, up to 2000, while one side has not won yet.
   const auto bothWon = [&] { return successes > 0 && successes < runs; };
   fastClock.commandThread = std::this_thread::get_id();
+  // The poll lands from 5 ms before the timer's end to this long after it.
+  constexpr auto kLatestShift = std::chrono::microseconds(3000);
   for (; runs < 200 || (!bothWon() && runs < 2000); ++runs) {
-    fastClock.pollShift = std::chrono::microseconds(-5000 + 1000 * (runs % 9));
+    fastClock.pollShift = kLatestShift - std::chrono::microseconds(1000 * (8 - runs % 9));
     const std::string file = dir.file("out" + std::to_string(runs));
     MaybeError result;
     {
@@ -115,8 +117,9 @@ TEST(CheckRace, ReachedAsTheTimerEnds) {
       std::thread dispatcher([&] { cmd.timeoutChannel->receive(); });
       result = commands::checkPhase(cmd, &fetchReachingTest, fastClock);
       dispatcher.join();
-      // Let a worker that lost the race show whether it writes after the end.
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      // Let a worker that lost the race show whether it writes after the end: wait past the latest
+      // poll, so that a late line lands in this run's file and not in the next one's.
+      std::this_thread::sleep_for(kLatestShift + std::chrono::milliseconds(2));
     }
     // The waiting line, and the worker's lines only on success (the opening line went to the UI).
     const std::string out = testing::readFile(file);

@@ -17,32 +17,43 @@ TEST(OutputFailure, EveryKindOfOutputOnAFullDevice) {
                                  R"("description":"","label":"web","group_A":"web-v1",)"
                                  R"("group_B":"web-v2","algorithm":"rb","autotransition":false)"));
   PluginHost host(sim);
-  const std::vector<std::string> commands[] = {
-      {"korvane-list"},
-      {"korvane-list", "-q"},
-      {"korvane-show", "web"},
-      {"korvane-service-info"},
-      {"korvane-check-status", "web", "-s", "in_progress"},
-      {"korvane-create", "api-v1", "api-v2", "-l", "api", "-q"},
-      {"korvane-list", "--print-defaults"},
+  // Each command runs where it can write, then on the full device. A create that writes its id runs
+  // the second time with a label and groups of its own, so the service accepts it and only the id is
+  // lost: that run must not end with status 0 either.
+  const struct {
+    std::vector<std::string> written;
+    std::vector<std::string> lost;  // empty: the same arguments
+  } commands[] = {
+      {{"korvane-list"}, {}},
+      {{"korvane-list", "-q"}, {}},
+      {{"korvane-show", "web"}, {}},
+      {{"korvane-service-info"}, {}},
+      {{"korvane-check-status", "web", "-s", "in_progress"}, {}},
+      {{"korvane-create", "api-v1", "api-v2", "-l", "api", "-q"},
+       {"korvane-create", "db-v1", "db-v2", "-l", "db", "-q"}},
+      {{"korvane-list", "--print-defaults"}, {}},
   };
-  for (const auto& args : commands) {
-    SCOPED_TRACE(::testing::PrintToString(args));
+  for (const auto& c : commands) {
+    SCOPED_TRACE(::testing::PrintToString(c.written));
     host.setStdout("");
-    const ChildResult written = host.run(args);
-    EXPECT_EQ(written.status, 0) << written.err;  // the same command succeeds where it can write
+    const ChildResult written = host.run(c.written);
+    EXPECT_EQ(written.status, 0) << written.err;
     host.setStdout("/dev/full");
-    const ChildResult lost = host.run(args);
+    const ChildResult lost = host.run(c.lost.empty() ? c.written : c.lost);
     EXPECT_EQ(lost.status, 1);
     EXPECT_EQ(lost.err, kFull);
   }
-
   // A command that fails anyway still says why its output is missing, after its own usage listing.
   const ChildResult usage = host.run({"korvane-list", "--no-such-option"});
   EXPECT_EQ(usage.status, 1);
   EXPECT_EQ(usage.err.rfind("flag provided but not defined: -no-such-option\n", 0), 0u) << usage.err;
   ASSERT_GT(usage.err.size(), std::string(kFull).size());
   EXPECT_EQ(usage.err.substr(usage.err.size() - std::string(kFull).size()), kFull);
+
+  // The create on the full device did reach the service: its deployment is there.
+  host.setStdout("");
+  const ChildResult created = host.run({"korvane-show", "db"});
+  EXPECT_EQ(created.status, 0) << created.out;
 }
 
 TEST(OutputFailure, ThePlugInRunOnItsOwn) {

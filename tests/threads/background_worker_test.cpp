@@ -66,18 +66,30 @@ TEST(BackgroundWorker, AFailureOfTheWorkIsThrownAtFinishAndEndsTheWork) {
   EXPECT_EQ(calls, 2);
 }
 
+// Set when the worker's thread has ended: a thread's own objects are destroyed as it ends, before a
+// join of it returns.
+std::atomic<bool> workerThreadEnded{false};
+struct ThreadEndSign {
+  ~ThreadEndSign() { workerThreadEnded = true; }
+};
+
 TEST(BackgroundWorker, LeftWithoutFinishItDropsWhatWaitsAndEnds) {
   std::atomic<int> calls{0};
+  std::atomic<bool> started{false};
   {
     threads::BackgroundWorker<int> worker([&](int&) {
+      thread_local ThreadEndSign sign;
       ++calls;
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      started = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     });
     for (int i = 0; i < 8; ++i) worker.push(i);
+    while (!started) std::this_thread::yield();
   }
-  // The item being worked on when the job was left is finished; those waiting are not (the first
-  // item takes long enough for the job to be left meanwhile on any machine).
-  EXPECT_LE(calls.load(), 1);
+  // The item being worked on when the job was left is finished; those waiting are not, and the
+  // worker's thread has ended by the time the job is gone (joined, not left running).
+  EXPECT_EQ(calls.load(), 1);
+  EXPECT_TRUE(workerThreadEnded.load());
 }
 
 }  // namespace
