@@ -4,7 +4,8 @@
 # `curl -s` fetching the same body from the same service. Prints, for each size, the median wall
 # time (hyperfine) and the median peak resident memory (/usr/bin/time) of curl -s, korvane-list and
 # korvane-list -q; then the peak memory of a command that gets a 64 MiB error answer, the text it
-# shows, and the JSON kernel chosen at run time on this machine.
+# shows, the same for a list answer that inflates to 1 GiB of white space, and the JSON kernel
+# chosen at run time on this machine.
 #
 #   bash bench/list/run.sh [BUILD_DIR] [RUNS]
 # BUILD_DIR defaults to build/release; RUNS to 10. Build first:
@@ -100,6 +101,38 @@ echo "a 64 MiB error answer (korvane-list): peak $(peak "$host" run "$wrapper" k
 tail -n +3 "$work/error-out" | cut -c1-60 | head -3
 grep -o '\[\.\.\. [0-9]* more bytes not shown\].*' "$work/error-out" | head -1 || true
 kill "$error_pid"; wait "$error_pid" 2>/dev/null || true
+
+# A white-space bomb: a list answer of 1 MiB of gzip that inflates to one entry followed by 1 GiB of
+# white space (gzip members one after the other). It is refused at the list's limit; the figure is
+# the memory it takes to get there.
+python3 - "$work/port2" <<'PY' &
+import gzip, http.server, sys
+blank = gzip.compress(b" " * (16 << 20), 9)
+body = gzip.compress(b'{"a":{"_id":"1","label":"x"},', 9) + blank * 64 + gzip.compress(b'"b":{"_id":"2"}}', 9)
+class H(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    def do_GET(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def log_message(self, *a): pass
+s = http.server.HTTPServer(("127.0.0.1", 0), H)
+open(sys.argv[1], "w").write("%d %d" % (s.server_port, len(body)))
+s.serve_forever()
+PY
+bomb_pid=$!
+for _ in $(seq 400); do [ -s "$work/port2" ] && break; sleep 0.05; done
+read -r bomb_port bomb_bytes <"$work/port2"
+export CF_KORVANE_ENDPOINT=http://127.0.0.1:$bomb_port
+echo
+echo "a white-space bomb ($((bomb_bytes / 1024)) KiB of gzip, 1 GiB inflated; korvane-list):" \
+  "peak $(peak "$host" run "$wrapper" korvane-list) MiB; it shows:"
+"$host" run "$plugin" korvane-list 2>&1 | tail -n 2 | cut -c1-100 || true  # it fails, as it should
+kill "$bomb_pid"; wait "$bomb_pid" 2>/dev/null || true
+
 echo
 echo "decoding alone, in memory (bench_json_summaries, 10,000): $("$writer" 10000 "$runs")"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
