@@ -1,6 +1,7 @@
 // Texts in double quotes with escapes, as messages about user input show them.
 #include "text/quote.h"
 
+#include "text/escapes.h"
 #include "text/shown_in_quotes.h"
 #include "text/utf8.h"
 
@@ -18,9 +19,8 @@ std::string quote(std::string_view text) {
     if (width == 1 && r == kRuneError) {  // a byte that is not part of valid UTF-8
       out += "\\x";
       hexDigits(static_cast<unsigned char>(text[pos]), 2);
-    } else if (r == '"' || r == '\\') {
-      out += '\\';
-      out += static_cast<char>(r);
+    } else if (const std::string_view escape = sharedEscape(r); !escape.empty()) {
+      out += escape;
     } else if (shownInQuotes(r)) {
       out.append(text.substr(pos, width));
     } else {
@@ -33,15 +33,6 @@ std::string quote(std::string_view text) {
           break;
         case '\f':
           out += "\\f";
-          break;
-        case '\n':
-          out += "\\n";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\t':
-          out += "\\t";
           break;
         case '\v':
           out += "\\v";

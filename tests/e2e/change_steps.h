@@ -56,4 +56,17 @@ inline std::string createDirectly(const SimProcess& sim, const std::string& body
   return created.status == 201 ? idOf(created.body) : "";
 }
 
+// The members of a list answer of count deployments in progress, each with a description of 900
+// bytes, so that the list arrives in many parts: "d0":{...},"d1":{...},... without the braces.
+inline std::string manyListMembers(int count) {
+  std::string members;
+  for (int i = 0; i < count; ++i) {
+    const std::string id = "d" + std::to_string(i);
+    members += (i ? "," : "") + std::string("\"") + id + R"(":{"_id":")" + id + R"(","label":"l)" +
+               std::to_string(i) + R"(","description":")" + std::string(900, 'x') +
+               R"(","status":"IN_PROGRESS","current_phase":0})";
+  }
+  return members;
+}
+
 }  // namespace korvane::testing

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "e2e/change_steps.h"
 #include "e2e/plugin_host.h"
 #include "e2e/sim_process.h"
 
@@ -15,13 +16,7 @@ namespace {
 // name given again keeps the place where it first came, and one whose last value is null has no row.
 TEST(ResponsePath, ALongListReadsTheSameWhileItArrivesAndWhole) {
   TempDir dir;
-  std::string body = "{";
-  for (int i = 0; i < 600; ++i) {
-    const std::string id = "d" + std::to_string(i);
-    body += (i ? "," : "") + std::string("\"") + id + R"(":{"_id":")" + id + R"(","label":"l)" +
-            std::to_string(i) + R"(","description":")" + std::string(900, 'x') +
-            R"(","status":"IN_PROGRESS","current_phase":0})";
-  }
+  std::string body = "{" + manyListMembers(600);
   body += R"(,"d5":{"_id":"d5","label":"again","status":"PAUSED"},"d7":null})";
   const std::string file = dir.file("long.json");
   std::ofstream(file, std::ios::binary) << body;

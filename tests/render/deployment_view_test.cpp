@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "render/deployment_view.h"
+#include "render/phases_in_test.h"
 #include "ui/color.h"
 #include "ui/ui.h"
 
@@ -22,13 +23,7 @@ model::Deployment manualInTest() {
   d.Backends.Type = "CF";
   d.GroupA = {"guid-a", "", "web-v1", 4, 2, true};
   d.GroupB = {"guid-b", "", "web-v2", 0, 3, true};
-  d.Phases = {
-      {0, "2016-03-01T11:00:00Z", "2016-03-01T11:00:05Z", 0},
-      {1, "2016-03-01T11:00:05Z", "2016-03-01T11:05:05Z", 300},
-      {2, "2016-03-01T11:50:00Z", "", 900},
-      {3, "", "", 300},
-      {4, "", "", 0},
-  };
+  d.Phases = phasesInTest();
   return d;
 }
 

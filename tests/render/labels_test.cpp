@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "render/labels.h"
+#include "render/phases_in_test.h"
 #include "ui/color.h"
 
 namespace korvane::render {
@@ -88,13 +89,7 @@ const time::Instant kNow = *time::parseRfc3339("2016-03-01T12:00:00Z");
 model::Deployment inTest() {
   model::Deployment deployment;
   deployment.CurrentPhase = model::PhaseTest;
-  deployment.Phases = {
-      {0, "2016-03-01T11:00:00Z", "2016-03-01T11:00:05Z", 0},
-      {1, "2016-03-01T11:00:05Z", "2016-03-01T11:05:05Z", 300},
-      {2, "2016-03-01T11:50:00Z", "", 900},
-      {3, "", "", 300},
-      {4, "", "", 0},
-  };
+  deployment.Phases = phasesInTest();
   return deployment;
 }
 

@@ -160,14 +160,7 @@ TEST_F(SameOutput, InFrenchAndWithALabelOfNonAsciiLetters) {
 
 TEST_F(WindowsFile, AListOfManyPartsReadsAsOnLinux) {
   TempDir dir;
-  std::string body = "{";
-  for (int i = 0; i < 600; ++i) {
-    const std::string id = "d" + std::to_string(i);
-    body += (i ? "," : "") + std::string("\"") + id + R"(":{"_id":")" + id + R"(","label":"l)" +
-            std::to_string(i) + R"(","description":")" + std::string(900, 'x') +
-            R"(","status":"IN_PROGRESS","current_phase":0})";
-  }
-  body += "}";
+  const std::string body = "{" + manyListMembers(600) + "}";
   dir.write("long.json", body);
   WindowsService service({"--list-body", dir.file("long.json")});
   const SimProcess& sim = service.sim();
