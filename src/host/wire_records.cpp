@@ -15,8 +15,18 @@ const gob::TypePtr& versionType() {
   return t;
 }
 
+// The fields of a struct, moved in: a braced list of values would copy each of them, and the
+// metadata's help texts with them.
+template <class... Fields>
+Value structOf(Fields&&... fields) {
+  std::vector<Value> items;
+  items.reserve(sizeof...(fields));
+  (items.push_back(std::forward<Fields>(fields)), ...);
+  return Value::ofStruct(std::move(items));
+}
+
 Value versionValue(const VersionType& v) {
-  return Value::ofStruct({Value::ofInt(v.Major), Value::ofInt(v.Minor), Value::ofInt(v.Build)});
+  return structOf(Value::ofInt(v.Major), Value::ofInt(v.Minor), Value::ofInt(v.Build));
 }
 
 // Reads fields of a received struct into a record, checking that each has the expected kind.
@@ -80,7 +90,7 @@ const gob::TypePtr& requestType() {
 }
 
 Value requestValue(std::string_view serviceMethod, uint64_t seq) {
-  return Value::ofStruct({Value::ofString(std::string(serviceMethod)), Value::ofUint(seq)});
+  return structOf(Value::ofString(std::string(serviceMethod)), Value::ofUint(seq));
 }
 
 const gob::TypePtr& pluginMetadataType() {
@@ -112,13 +122,13 @@ Value metadataValue(const PluginMetadata& metadata) {
         entries.emplace_back(Value::ofString(key), Value::ofString(text));
       options = Value::ofMap(std::move(entries));
     }
-    commands.push_back(
-        Value::ofStruct({Value::ofString(c.Name), Value::ofString(c.Alias), Value::ofString(c.HelpText),
-                         Value::ofStruct({Value::ofString(c.UsageDetails.Usage), std::move(options)})}));
+    commands.push_back(structOf(Value::ofString(c.Name), Value::ofString(c.Alias),
+                                Value::ofString(c.HelpText),
+                                structOf(Value::ofString(c.UsageDetails.Usage), std::move(options))));
   }
-  return Value::ofStruct({Value::ofString(metadata.Name), versionValue(metadata.Version),
-                          versionValue(metadata.LibraryVersion), versionValue(metadata.MinCliVersion),
-                          Value::ofSlice(std::move(commands))});
+  return structOf(Value::ofString(metadata.Name), versionValue(metadata.Version),
+                  versionValue(metadata.LibraryVersion), versionValue(metadata.MinCliVersion),
+                  Value::ofSlice(std::move(commands)));
 }
 
 Result<ResponseHeader> toResponseHeader(const Value& value) {
