@@ -117,10 +117,13 @@ class H(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Encoding", "gzip")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        self.wfile.write(body)
+        try:
+            self.wfile.write(body)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the plug-in stops reading at its limit
     def log_message(self, *a): pass
 s = http.server.HTTPServer(("127.0.0.1", 0), H)
-open(sys.argv[1], "w").write("%d %d" % (s.server_port, len(body)))
+open(sys.argv[1], "w").write("%d %d\n" % (s.server_port, len(body)))
 s.serve_forever()
 PY
 bomb_pid=$!
