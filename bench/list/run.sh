@@ -110,7 +110,6 @@ import gzip, http.server, sys
 blank = gzip.compress(b" " * (16 << 20), 9)
 body = gzip.compress(b'{"a":{"_id":"1","label":"x"},', 9) + blank * 64 + gzip.compress(b'"b":{"_id":"2"}}', 9)
 class H(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
     def do_GET(self):
         self.send_response(200)
         self.send_header("Content-Type", "application/json")
