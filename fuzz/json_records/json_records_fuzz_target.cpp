@@ -22,7 +22,8 @@ const time::Instant kNow = *time::parseRfc3339("2026-06-01T12:00:00Z");
 void showSummary(const model::DeploySummary& summary) {
   (void)ColoredDeploySummaryStatus(summary);
   (void)PhaseLabel(summary);
-  (void)DeploySummaryGroupLabel(summary.GroupA, summary);
+  std::string groupLabel;
+  AppendDeploySummaryGroupLabel(groupLabel, summary.GroupA, summary);
   (void)SummarySizeIndicator(summary.GroupB);
   (void)GetTimeRemaining(summary, kNow);
   (void)GetTimeRemainingMessage2(summary, kNow);

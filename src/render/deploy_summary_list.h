@@ -20,7 +20,7 @@ class DeploySummaryRows {
     Ids,    // the Id of every summary, one per line
     Table,  // a table with the translated headers "label", "id", "status", "start group",
             // "successor group", "phase", "time remaining", "routes" and one row per summary:
-            // Label, Id in EntityNameColor, ColoredDeploySummaryStatus, DeploySummaryGroupLabel and
+            // Label, Id in EntityNameColor, ColoredDeploySummaryStatus, AppendDeploySummaryGroupLabel and
             // SummarySizeIndicator of GroupA, the same of GroupB, PhaseLabel,
             // GetTimeRemainingMessage2, Routes joined with ","
   };

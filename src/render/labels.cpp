@@ -80,10 +80,6 @@ std::string DeploymentGroupLabel(const model::Group& group, const model::Deploym
   return groupLabel(group.Label, deployment.Backends);
 }
 
-std::string DeploySummaryGroupLabel(const model::GroupSummary& group, const model::DeploySummary& summary) {
-  return groupLabel(group.Label, summary.Backends);
-}
-
 void AppendDeploySummaryGroupLabel(std::string& out, const model::GroupSummary& group,
                                    const model::DeploySummary& summary) {
   appendGroupLabel(out, group.Label, summary.Backends);

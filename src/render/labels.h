@@ -33,8 +33,7 @@ std::string PhaseLabel(const model::DeploySummary& summary);
 
 // The group's label in EntityNameColor, a blank and BackendTypeLabel of the deployment's Backends.
 std::string DeploymentGroupLabel(const model::Group& group, const model::Deployment& deployment);
-std::string DeploySummaryGroupLabel(const model::GroupSummary& group, const model::DeploySummary& summary);
-// The same, appended to out.
+// The same for a summary in the deployment list, appended to out (its row's text).
 void AppendDeploySummaryGroupLabel(std::string& out, const model::GroupSummary& group,
                                    const model::DeploySummary& summary);
 

@@ -23,11 +23,20 @@ bool decideFromEnvironment() {
   return output::console::stdoutShowsColors();
 }
 
+// Appends what write() appends to out, between the sequences that set and reset the colour of code
+// when colours are on.
+template <class Write>
+void appendColored(std::string& out, std::string_view code, Write&& write) {
+  const bool colored = colorEnabled();
+  if (colored) out.append("\x1b[1;").append(code).append("m");
+  write();
+  if (colored) out.append("\x1b[0m");
+}
+
 std::string colorize(std::string_view text, std::string_view code) {
-  if (!colorEnabled()) return std::string(text);
   std::string out;
   out.reserve(text.size() + 12);
-  out.append("\x1b[1;").append(code).append("m").append(text).append("\x1b[0m");
+  appendColored(out, code, [&] { out.append(text); });
   return out;
 }
 
@@ -77,10 +86,7 @@ std::string WarningColor(std::string_view text) {
 }
 
 void AppendEntityName(std::string& out, std::string_view text) {
-  const bool colored = colorEnabled();
-  if (colored) out.append("\x1b[1;").append(kEntityName).append("m");
-  AppendPrintable(out, text);
-  if (colored) out.append("\x1b[0m");
+  appendColored(out, kEntityName, [&] { AppendPrintable(out, text); });
 }
 
 }  // namespace korvane::ui

@@ -77,8 +77,9 @@ TEST_F(Labels, GroupLabelSizeAndBackEnd) {
   model::GroupSummary groupSummary;
   groupSummary.Label = "wëb-\xe7\xb7\x91\x1b[H";
   groupSummary.CurrentSize = -2;
-  EXPECT_EQ(DeploySummaryGroupLabel(groupSummary, summary),
-            "\x1b[1;36mwëb-\xe7\xb7\x91\\x1b[H\x1b[0m kube\\x1b[2j");
+  std::string summaryLabel;
+  AppendDeploySummaryGroupLabel(summaryLabel, groupSummary, summary);
+  EXPECT_EQ(summaryLabel, "\x1b[1;36mwëb-\xe7\xb7\x91\\x1b[H\x1b[0m kube\\x1b[2j");
   EXPECT_EQ(SummarySizeIndicator(groupSummary), "(-2)");
   EXPECT_EQ(BackendTypeLabel({}), "");
 }
