@@ -1,6 +1,5 @@
 #include "control_client.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -13,6 +12,7 @@
 
 #include "login.h"
 #include "private_files.h"
+#include "whole_number.h"
 
 namespace korvane::sim {
 namespace {
@@ -56,13 +56,6 @@ std::string segment(const std::string& text) {
   return out;
 }
 
-std::optional<long long> wholeNumber(const std::string& text) {
-  long long n = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return n;
-}
-
 Built show(const Command&) {
   return Request{"GET", "/control/", ""};
 }
@@ -96,7 +89,7 @@ Built fault(const Command& c) {
   for (const char* name : {"--skip", "--count"}) {
     auto it = c.options.find(name);
     if (it == c.options.end()) continue;
-    const auto n = wholeNumber(it->second);
+    const auto n = wholeNumber<long long>(it->second);
     if (!n) return std::string(name) + " takes a whole number, not " + it->second;
     body[name + 2] = *n;
   }

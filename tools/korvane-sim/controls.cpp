@@ -1,6 +1,6 @@
 #include "controls.h"
+#include "whole_number.h"
 
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -165,11 +165,10 @@ Reply Controls::clock(const std::string& method, const Json& j) {
 
 Reply Controls::fault(const std::string& method, const std::vector<std::string>& segments, const Json& j) {
   if (segments.size() == 2) {  // /control/fault/ID
-    int id = 0;
     const std::string& text = segments[1];
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+    const auto id = wholeNumber<int>(text);
     if (method != "DELETE") return methodNotAllowed(method, "/control/fault/" + text, "DELETE");
-    if (ec != std::errc() || end != text.data() + text.size() || !faults_.remove(id))
+    if (!id || !faults_.remove(*id))
       return errorReply(404, "ResourceNotFoundException", "No fault " + text + " is set");
     return answer(Json{{"faults", faultList()}});
   }

@@ -1,7 +1,7 @@
 #include "faults.h"
+#include "whole_number.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace korvane::sim {
 
@@ -9,9 +9,9 @@ std::optional<Fault> parseFaultKind(const std::string& text) {
   Fault f;
   f.spec = text;
   if (text.rfind("delay=", 0) == 0) {
-    const std::string ms = text.substr(6);
-    auto [end, ec] = std::from_chars(ms.data(), ms.data() + ms.size(), f.delayMs);
-    if (ec != std::errc() || end != ms.data() + ms.size() || ms.empty() || f.delayMs < 0) return std::nullopt;
+    const auto ms = wholeNumber<decltype(f.delayMs)>(std::string_view(text).substr(6));
+    if (!ms || *ms < 0) return std::nullopt;
+    f.delayMs = *ms;
     f.kind = FaultKind::Delay;
   } else if (text == "html404") {
     f.kind = FaultKind::Html404;
@@ -26,19 +26,15 @@ std::optional<Fault> parseFaultKind(const std::string& text) {
   } else if (text.rfind("answer=", 0) == 0) {
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos) return std::nullopt;
-    const char* first = text.data() + 7;
-    const char* last = text.data() + colon;
-    auto [end, ec] = std::from_chars(first, last, f.status);
-    if (ec != std::errc() || end != last || first == last || f.status < 100 || f.status > 599) {
-      return std::nullopt;
-    }
+    const auto status = wholeNumber<decltype(f.status)>(std::string_view(text).substr(7, colon - 7));
+    if (!status || *status < 100 || *status > 599) return std::nullopt;
+    f.status = *status;
     f.kind = FaultKind::Answer;
     f.body = text.substr(colon + 1);
   } else if (text.rfind("status=", 0) == 0) {
-    const std::string code = text.substr(7);
-    auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), f.status);
-    if (ec != std::errc() || end != code.data() + code.size() || f.status < 400 || f.status > 599)
-      return std::nullopt;
+    const auto status = wholeNumber<decltype(f.status)>(std::string_view(text).substr(7));
+    if (!status || *status < 400 || *status > 599) return std::nullopt;
+    f.status = *status;
     f.kind = FaultKind::Status;
   } else {
     return std::nullopt;

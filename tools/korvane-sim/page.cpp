@@ -1,10 +1,10 @@
 #include "page.h"
 
-#include <charconv>
 #include <chrono>
 #include <string_view>
 
 #include "page_assets.h"
+#include "whole_number.h"
 #include "wire.h"
 
 namespace korvane::sim {
@@ -86,10 +86,8 @@ long long revisionOf(const std::string& query) {
   while (pos <= query.size()) {
     const std::size_t amp = std::min(query.find('&', pos), query.size());
     if (query.compare(pos, key.size(), key) == 0) {
-      long long revision = 0;
-      const char* first = query.data() + pos + key.size();
-      const auto [end, ec] = std::from_chars(first, query.data() + amp, revision);
-      return ec == std::errc() && end == query.data() + amp ? revision : 0;
+      const std::size_t start = pos + key.size();
+      return wholeNumber<long long>(std::string_view(query).substr(start, amp - start)).value_or(0);
     }
     pos = amp + 1;
   }

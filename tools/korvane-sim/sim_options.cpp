@@ -1,6 +1,6 @@
 #include "sim_options.h"
+#include "whole_number.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -17,8 +17,10 @@ struct Parsed {
 };
 
 bool toInt(const std::string& s, long long lo, long long hi, long long& out) {
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && end == s.data() + s.size() && !s.empty() && out >= lo && out <= hi;
+  const auto n = wholeNumber<long long>(s);
+  if (!n || *n < lo || *n > hi) return false;
+  out = *n;
+  return true;
 }
 
 template <class T>
