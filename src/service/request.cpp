@@ -1,16 +1,21 @@
 #include "service/request.h"
 
+#include "http/transport.h"
 #include "i18n/i18n.h"
 #include "output/exit.h"
 #include "output/trace.h"
 #include "service/cut_text.h"
 #include "service/path_segment.h"
 #include "service/trace_marker.h"
-#include "service/transport.h"
 #include "text/ascii.h"
 #include "text/visible.h"
 
 namespace korvane::service {
+
+using http::BodySink;
+using http::RequestHeadersHook;
+using http::TransportResult;
+
 namespace {
 
 constexpr std::string_view kLoginHint = "May need to perform 'cf login'";
@@ -96,7 +101,7 @@ Result<HttpResponse> exchange(const Exchange& settings, Action action, std::stri
   }
   request.Url += path;
   request.Body = data;
-  if (auto bad = checkUrl(request.Url)) {
+  if (auto bad = http::checkUrl(request.Url)) {
     const std::string text = "Error creating request: " + *bad;
     output::failProcess(text + "\n");
     return {HttpResponse{}, Error(text)};  // only while a waiting worker holds its output
@@ -132,7 +137,7 @@ Result<HttpResponse> exchange(const Exchange& settings, Action action, std::stri
   }
   // The trace shows the whole answer, so it is then received whole before it is read.
   const BodySink* sink = streamed != nullptr && !tracing ? &streamed->feed : nullptr;
-  TransportResult sent = send(request, showRequest, {answerLimit, kErrorAnswerLimit}, sink);
+  TransportResult sent = http::send(request, showRequest, {answerLimit, kErrorAnswerLimit}, sink);
   if (showRequest && !requestShown) {
     debug(requestDump(*shown));
   }

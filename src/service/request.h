@@ -9,7 +9,7 @@
 #include "errors/error.h"
 #include "model/records_json.h"
 #include "service/exchange.h"
-#include "service/http.h"
+#include "service/request_text.h"
 
 namespace korvane::service {
 

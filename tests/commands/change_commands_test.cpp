@@ -5,7 +5,7 @@
 
 #include "commands/command_table.h"
 #include "options/startup_values.h"
-#include "service/test_server.h"
+#include "http/test_server.h"
 #include "shell/multi_cmd.h"
 #include "support/child_process.h"
 #include "support/fake_cli_connection.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "service/test_server.h"
+#include "http/test_server.h"
 #include "support/cf_config.h"
 
 namespace korvane {

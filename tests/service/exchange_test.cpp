@@ -7,8 +7,8 @@
 #include "output/trace.h"
 #include "service/cut_text.h"
 #include "service/request.h"
-#include "service/test_server.h"
-#include "service/transport.h"
+#include "http/test_server.h"
+#include "http/transport.h"
 #include "ui/color.h"
 
 namespace korvane::service {
@@ -389,7 +389,7 @@ TEST_F(Exchange, AFailingCallbackEndsTheTransferWithAClearError) {
   request.Url = server_.endpoint() + "/v1/info/";
   const struct {
     const char* what;
-    RequestHeadersHook hook;
+    http::RequestHeadersHook hook;
     const char* error;
   } cases[] = {
       {"hook throws", [](std::string_view) { throw std::runtime_error("trace file is full"); },
@@ -397,7 +397,7 @@ TEST_F(Exchange, AFailingCallbackEndsTheTransferWithAClearError) {
       {"out of memory", [](std::string_view) { throw std::bad_alloc(); }, "out of memory"},
   };
   for (const auto& c : cases) {
-    const TransportResult sent = send(request, c.hook, {1 << 20, 1 << 20});
+    const http::TransportResult sent = http::send(request, c.hook, {1 << 20, 1 << 20});
     ASSERT_TRUE(sent.transportError) << c.what;
     EXPECT_EQ(*sent.transportError, "Get \"" + request.Url + "\": " + c.error) << c.what;
     EXPECT_EQ(sent.response.StatusCode, 0) << c.what;

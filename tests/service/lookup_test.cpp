@@ -2,7 +2,7 @@
 
 #include "model/summary_list.h"
 #include "service/lookup.h"
-#include "service/test_server.h"
+#include "http/test_server.h"
 #include "ui/color.h"
 
 namespace korvane::service {

@@ -9,7 +9,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
-#include "service/curl_library.h"
+#include "http/curl_library.h"
 #include "support/child_process.h"
 
 namespace korvane::testing {
@@ -57,7 +57,7 @@ TEST(LoopbackGuard, EndsTheChildAndFailsTheTest) {
   // The HTTP library the plug-in loads, sending to an address outside 127.0.0.0/8.
   ChildResult request;
   EXPECT_NONFATAL_FAILURE(request = runInChild([] {
-                            const service::CurlApi& c = service::curl().api;
+                            const http::CurlApi& c = http::curl().api;
                             CURL* h = c.easy_init();
                             c.easy_setopt(h, CURLOPT_URL, "http://0.0.0.0:1/");
                             return static_cast<int>(c.easy_perform(h));

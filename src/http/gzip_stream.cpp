@@ -1,11 +1,11 @@
-#include "service/gzip_stream.h"
+#include "http/gzip_stream.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <new>
 
-namespace korvane::service {
+namespace korvane::http {
 namespace {
 
 constexpr unsigned char kFlagHeaderCrc = 1 << 1;
@@ -202,4 +202,4 @@ bool GzipStream::finish() {
   return false;
 }
 
-}  // namespace korvane::service
+}  // namespace korvane::http

@@ -1,14 +1,13 @@
 #pragma once
-// libcurl as found on the user's machine: loaded at run time by its soname (so the plug-in runs
-// wherever some libcurl 7.85 or newer is installed, whatever its TLS flavour), checked for the
-// version whose features the exchange relies on, and every option set through a check.
+// The libcurl functions the transport uses, and every option set through a check. Where the library
+// comes from is the platform's: linked in (curl_library_linked.cpp), or loaded at run time from the
+// machine (curl_loader.h), checked for the version whose features the exchange relies on.
 #include <curl/curl.h>
 
-#include <initializer_list>
 #include <optional>
 #include <string>
 
-namespace korvane::service {
+namespace korvane::http {
 
 // Protocol restrictions given as text (CURLOPT_PROTOCOLS_STR and CURLOPT_REDIR_PROTOCOLS_STR) are
 // the newest feature used; older libraries would ignore the restriction silently.
@@ -40,11 +39,8 @@ struct CurlLibrary {
   std::string error;  // one line for the user; empty when api is usable
 };
 
-// Opens the first of the sonames that loads, resolves the functions and checks the version.
-CurlLibrary loadCurl(std::initializer_list<const char*> sonames);
-
-// The process's libcurl (libcurl.so.4, else libcurl-gnutls.so.4), loaded on first use: most runs
-// (metadata, early failures) never send a request and should not pay for loading it.
+// The process's libcurl, ready on first use: most runs (metadata, early failures) never send a
+// request and should not pay for setting it up.
 const CurlLibrary& curl();
 
 // None when a library of this version has everything the exchange needs; otherwise the error.
@@ -76,4 +72,4 @@ class CheckedOptions {
   std::optional<std::string> failure_;
 };
 
-}  // namespace korvane::service
+}  // namespace korvane::http

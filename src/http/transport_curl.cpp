@@ -2,13 +2,13 @@
 // and follows redirects; what it receives goes to the answer's reading (answer_reader.h).
 #include <cstdlib>
 
-#include "service/answer_reader.h"
-#include "service/curl_library.h"
-#include "service/transport.h"
-#include "service/trust_store.h"
+#include "http/answer_reader.h"
+#include "http/curl_library.h"
+#include "http/transport.h"
+#include "http/trust_store.h"
 #include "text/ascii.h"
 
-namespace korvane::service {
+namespace korvane::http {
 namespace {
 
 // A line the library hands to a callback, without its line break.
@@ -186,4 +186,4 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
   return reader.finish(end);
 }
 
-}  // namespace korvane::service
+}  // namespace korvane::http

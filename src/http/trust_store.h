@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace korvane::service {
+namespace korvane::http {
 
 struct TrustStore {
   std::optional<std::string> bundleFile;  // one file of PEM certificates
@@ -20,4 +20,4 @@ struct TrustStore {
 // nothing was found: the HTTP library's own default then applies.
 TrustStore findTrustStore(const std::string& root, const char* certFile, const char* certDir);
 
-}  // namespace korvane::service
+}  // namespace korvane::http

@@ -1,16 +1,13 @@
 #pragma once
-// Requests and responses as the exchange code sees them, and the helpers that show them in the trace
-// and in error texts.
+// An HTTP request as the service client builds it and the response as the transport hands it back,
+// with the header map both carry.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-namespace korvane::service {
-
-// The text that stands for the access token wherever a request is shown.
-inline constexpr std::string_view kPrivateDataHidden = "[PRIVATE DATA HIDDEN]";
+namespace korvane::http {
 
 // Header names with their values, in the order the names were first added. Names are kept as given;
 // lookups compare them without regard to case.
@@ -52,15 +49,4 @@ struct HttpResponse {
   HeaderMap Header;    // canonical names
 };
 
-// The request itself when it has no Authorization header; otherwise a copy without body whose
-// Authorization header holds only "[PRIVATE DATA HIDDEN]".
-Request sanitize(const Request& request);
-
-// "-H 'Name: value'" for every value of every header, joined by single blanks.
-std::string getHeadersForCurl(const Request& request);
-
-// "Name: v1, v2" for every header except Content-Type, Date, Connection, X-Client-Ip,
-// X-Global-Transaction-Id and X-Cf-Requestid, joined by "; ". Empty when none is left.
-std::string renderMeaningfulHeaders(const HeaderMap& headers);
-
-}  // namespace korvane::service
+}  // namespace korvane::http

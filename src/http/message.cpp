@@ -1,11 +1,11 @@
-#include "service/http.h"
+#include "http/message.h"
 
 #include <algorithm>
 #include <array>
 
 #include "text/ascii.h"
 
-namespace korvane::service {
+namespace korvane::http {
 namespace {
 
 // Characters allowed in a header name (an HTTP token).
@@ -15,9 +15,6 @@ bool isTokenChar(char c) {
   }
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
-
-constexpr std::array<std::string_view, 6> kHeaderBlacklist = {
-    "Content-Type", "Date", "Connection", "X-Client-Ip", "X-Global-Transaction-Id", "X-Cf-Requestid"};
 
 }  // namespace
 
@@ -72,46 +69,4 @@ std::string canonicalHeaderKey(std::string_view name) {
   return out;
 }
 
-Request sanitize(const Request& request) {
-  if (!request.Header.Has("Authorization")) {
-    return request;
-  }
-  Request copy;
-  copy.Method = request.Method;
-  copy.Url = request.Url;
-  copy.Header = request.Header;
-  copy.Header.Set("Authorization", kPrivateDataHidden);
-  return copy;
-}
-
-std::string getHeadersForCurl(const Request& request) {
-  std::string out;
-  for (const auto& [name, values] : request.Header.entries()) {
-    for (const auto& value : values) {
-      if (!out.empty()) {
-        out += ' ';
-      }
-      out += "-H '" + name + ": " + value + "'";
-    }
-  }
-  return out;
-}
-
-std::string renderMeaningfulHeaders(const HeaderMap& headers) {
-  std::string out;
-  for (const auto& [name, values] : headers.entries()) {
-    if (std::find(kHeaderBlacklist.begin(), kHeaderBlacklist.end(), name) != kHeaderBlacklist.end()) {
-      continue;
-    }
-    if (!out.empty()) {
-      out += "; ";
-    }
-    out += name + ": ";
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      out += (i ? ", " : "") + values[i];
-    }
-  }
-  return out;
-}
-
-}  // namespace korvane::service
+}  // namespace korvane::http

@@ -1,4 +1,4 @@
-#include "service/raw_server.h"
+#include "http/raw_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "service/http.h"
+#include "service/request_text.h"
 #include "service/path_segment.h"
 
 namespace korvane::service {
@@ -66,7 +66,7 @@ TEST(Http, CanonicalHeaderKeys) {
       {"", ""},
   };
   for (const auto& [in, out] : cases) {
-    EXPECT_EQ(canonicalHeaderKey(in), out) << in;
+    EXPECT_EQ(http::canonicalHeaderKey(in), out) << in;
   }
 }
 

@@ -26,11 +26,11 @@
 #include <string_view>
 #include <vector>
 
-#include "service/gzip_stream.h"
-#include "service/http.h"
-#include "service/transport.h"
+#include "http/gzip_stream.h"
+#include "http/message.h"
+#include "http/transport.h"
 
-namespace korvane::service {
+namespace korvane::http {
 
 // The header lines every request carries besides its own: "Accept-Encoding: gzip", as the service's
 // other clients ask (a HEAD request, which has no body, asks for no encoding).
@@ -115,4 +115,4 @@ class AnswerReader {
   std::string failure_;  // what failed; empty when even that could not be recorded
 };
 
-}  // namespace korvane::service
+}  // namespace korvane::http

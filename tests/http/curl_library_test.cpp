@@ -1,11 +1,11 @@
-#include "service/curl_library.h"
+#include "http/curl_loader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdarg>
 #include <vector>
 
-namespace korvane::service {
+namespace korvane::http {
 namespace {
 
 TEST(CurlLibrary, AMissingLibraryNamesWhatToInstall) {
@@ -59,4 +59,4 @@ TEST(CurlLibrary, TheFirstRefusedSettingStopsTheRest) {
 }
 
 }  // namespace
-}  // namespace korvane::service
+}  // namespace korvane::http

@@ -1,4 +1,4 @@
-#include "service/trust_store.h"
+#include "http/trust_store.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-namespace korvane::service {
+namespace korvane::http {
 namespace {
 
 constexpr std::array kBundleFiles = {
@@ -97,4 +97,4 @@ TrustStore findTrustStore(const std::string& root, const char* certFile, const c
   return store;
 }
 
-}  // namespace korvane::service
+}  // namespace korvane::http

@@ -1,4 +1,4 @@
-#include "service/test_server.h"
+#include "http/test_server.h"
 
 #include <httplib.h>
 #include <signal.h>

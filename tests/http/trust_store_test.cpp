@@ -1,4 +1,4 @@
-#include "service/trust_store.h"
+#include "http/trust_store.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "support/child_process.h"
 
-namespace korvane::service {
+namespace korvane::http {
 namespace {
 
 namespace fs = std::filesystem;
@@ -117,4 +117,4 @@ TEST(TrustStore, EachDistributionLayoutIsFound) {
 }
 
 }  // namespace
-}  // namespace korvane::service
+}  // namespace korvane::http

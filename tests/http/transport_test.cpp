@@ -1,6 +1,6 @@
 // The transport reads an answer as a client built on the standard library reads it: the same bytes,
 // sent by a loopback server exactly as real servers and proxies send them, go to our transport and
-// to the reference client (tests/service/http_oracle), and both must keep the same status, header
+// to the reference client (tests/http/http_oracle), and both must keep the same status, header
 // fields, body and read error. Then what the user sees of such answers, through doRequest.
 #include <gtest/gtest.h>
 
@@ -10,12 +10,12 @@
 #include "model/records_json.h"
 #include "output/streams.h"
 #include "service/lookup.h"
-#include "service/raw_server.h"
+#include "http/raw_server.h"
 #include "service/request.h"
-#include "service/test_server.h"
-#include "service/transport.h"
+#include "http/test_server.h"
+#include "http/transport.h"
 
-namespace korvane::service {
+namespace korvane::http {
 namespace {
 
 using testing::chunked;
@@ -229,4 +229,4 @@ TEST(Transport, AListAnswerOfWhiteSpaceIsReadWithinItsLimit) {
 }
 
 }  // namespace
-}  // namespace korvane::service
+}  // namespace korvane::http

@@ -1,10 +1,10 @@
-#include "service/curl_library.h"
+#include "http/curl_loader.h"
 
 #include <dlfcn.h>
 
-#include <mutex>
+#include <string>
 
-namespace korvane::service {
+namespace korvane::http {
 namespace {
 
 constexpr const char* kInstallHint =
@@ -19,12 +19,6 @@ bool resolve(void* lib, const char* name, F& fn, std::string& missing) {
 }
 
 }  // namespace
-
-std::optional<std::string> checkCurlVersion(unsigned versionNum, const char* versionText) {
-  if (versionNum >= kCurlFloor) return std::nullopt;
-  return std::string("libcurl ") + (versionText != nullptr ? versionText : "?") + " is too old: version " +
-         kCurlFloorText + " or newer is needed";
-}
 
 CurlLibrary loadCurl(std::initializer_list<const char*> sonames) {
   CurlLibrary loaded;
@@ -81,17 +75,4 @@ CurlLibrary loadCurl(std::initializer_list<const char*> sonames) {
   return loaded;
 }
 
-const CurlLibrary& curl() {
-  static CurlLibrary loaded;
-  static std::once_flag once;
-  std::call_once(once, [] { loaded = loadCurl({"libcurl.so.4", "libcurl-gnutls.so.4"}); });
-  return loaded;
-}
-
-void CheckedOptions::refused(const char* name, CURLcode rc) {
-  const char* why = strerror_ != nullptr ? strerror_(rc) : nullptr;
-  failure_ = std::string("the HTTP library refused the setting ") + name + ": " +
-             (why != nullptr ? why : "error " + std::to_string(static_cast<int>(rc)));
-}
-
-}  // namespace korvane::service
+}  // namespace korvane::http

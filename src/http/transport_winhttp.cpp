@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "errors/system_error.h"
-#include "service/answer_reader.h"
-#include "service/transport.h"
+#include "http/answer_reader.h"
+#include "http/transport.h"
 #include "text/ascii.h"
 #include "text/utf16.h"
 
-namespace korvane::service {
+namespace korvane::http {
 namespace {
 
 constexpr int kMaxRedirects = 10;
@@ -437,4 +437,4 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
   }
 }
 
-}  // namespace korvane::service
+}  // namespace korvane::http

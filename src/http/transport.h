@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "errors/error.h"
-#include "service/http.h"
+#include "http/message.h"
 
-namespace korvane::service {
+namespace korvane::http {
 
 struct TransportResult {
   HttpResponse response;                      // StatusCode 0 when no response arrived
@@ -59,4 +59,4 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
 // parse "htp:/x": Bad scheme (the URL as given, then the reason).
 std::optional<std::string> checkUrl(std::string_view url);
 
-}  // namespace korvane::service
+}  // namespace korvane::http

@@ -1,4 +1,4 @@
-#include "service/answer_reader.h"
+#include "http/answer_reader.h"
 
 #include <simdjson.h>
 
@@ -9,7 +9,7 @@
 
 #include "text/ascii.h"
 
-namespace korvane::service {
+namespace korvane::http {
 namespace {
 
 std::string_view trimmed(std::string_view s) {
@@ -278,4 +278,4 @@ TransportResult AnswerReader::finish(const TransferEnd& end) {
   return result;
 }
 
-}  // namespace korvane::service
+}  // namespace korvane::http

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvane::service {
+namespace korvane::http {
 
 class GzipStream {
  public:
@@ -48,4 +48,4 @@ class GzipStream {
   std::string error_;
 };
 
-}  // namespace korvane::service
+}  // namespace korvane::http
