@@ -21,12 +21,12 @@ if(KORVANE_SELF_CONTAINED)
   set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 endif()
 
-# korvane_self_contained_executable(target): links the C++ runtime and libgcc statically, drops
-# references to libraries the program does not use (libdl and libpthread are part of libc now) and
-# unused code, links the C-library shims (src/libc_shims: the unwinder's object lookup of C library
-# 2.35 and the runtime's random source arc4random of 2.36, both hidden): the file needs C library 2.34
-# at most and exports no symbol. On Windows everything but the system's own DLLs is linked in (the C++
-# runtime, libgcc, winpthread, zlib): the file runs on any Windows 10 as it is.
+# korvane_self_contained_executable(target): the release file needs nothing but the kernel. On Linux
+# it is a static executable (no program interpreter, nothing loaded at run time: the C library, the
+# C++ runtime, libcurl with OpenSSL and c-ares, zlib and simdjson linked in), unused code dropped, no
+# symbol exported; korvane_check_static_executable then makes sure that nothing in it can reach the
+# C library's name service switch. On Windows everything but the system's own DLLs is linked in (the
+# C++ runtime, libgcc, winpthread, zlib): the file runs on any Windows 10 as it is.
 function(korvane_self_contained_executable target)
   if(NOT KORVANE_SELF_CONTAINED)
     return()
@@ -34,10 +34,21 @@ function(korvane_self_contained_executable target)
   if(WIN32)
     target_link_options(${target} PRIVATE -static -Wl,--gc-sections)
   else()
-    target_link_libraries(${target} PRIVATE korvane_libc_shims)
-    target_link_options(${target} PRIVATE
-      -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections -Wl,--exclude-libs,ALL)
+    target_link_options(${target} PRIVATE -static -Wl,--gc-sections -Wl,--exclude-libs,ALL)
+    korvane_check_static_executable(${target})
   endif()
+endfunction()
+
+# korvane_check_static_executable(target): after each link, fails the build when the program calls
+# a function of the C library that goes through its name service switch (NSS). A static program
+# that calls one loads the modules /etc/nsswitch.conf names, built for the machine's own C library,
+# which can crash it. Names are looked up by c-ares instead, and the home directory is read from
+# /etc/passwd (config/passwd_file.h).
+function(korvane_check_static_executable target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DFILE=$<TARGET_FILE:${target}>
+            -P ${PROJECT_SOURCE_DIR}/cmake/check_static_executable.cmake
+    VERBATIM)
 endfunction()
 
 # korvane_self_contained_httplib(): the target korvane_httplib, cpp-httplib compiled in from the
@@ -53,11 +64,7 @@ function(korvane_self_contained_httplib)
   endif()
   find_package(ZLIB REQUIRED)
   foreach(lib ssl crypto brotlienc brotlidec brotlicommon)
-    string(TOUPPER ${lib} name)
-    # Looked up by the archive's file name: the shared libraries of the same name stay out.
-    find_library(KORVANE_${name}_ARCHIVE lib${lib}.a REQUIRED)
-    add_library(korvane_static_${lib} STATIC IMPORTED)
-    set_target_properties(korvane_static_${lib} PROPERTIES IMPORTED_LOCATION ${KORVANE_${name}_ARCHIVE})
+    korvane_static_archive(${lib})
   endforeach()
   # Each function in a section of its own, so that the link drops what the service does not call.
   add_library(korvane_httplib STATIC ${KORVANE_HTTPLIB_SOURCE_DIR}/httplib.cc)

@@ -12,6 +12,7 @@ build=${KORVANE_BUILD_DIR:-build/release}
 bash scripts/install-deps.sh
 bash scripts/fetch-simdjson.sh
 bash scripts/fetch-httplib.sh
+bash scripts/fetch-curl.sh
 cmake --preset release -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target korvane cfhost korvane-sim
 

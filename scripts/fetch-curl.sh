@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/debian-source.sh
 dest=deps/curl
-if source_is_current "$dest" curl include/curl/curl.h; then
+if source_is_current "$dest" curl libcurl.pc.in; then
   exit 0
 fi
 work=deps/apt-curl
@@ -16,6 +16,7 @@ top=$(fetch_debian_source curl "$work")
 rm -rf "$dest"
 mkdir -p "$dest"
 # What a build of the library needs: its CMake files, headers and sources, and the licence.
-cp -r "$top/CMakeLists.txt" "$top/CMake" "$top/include" "$top/lib" "$top/COPYING" "$dest/"
+cp -r "$top/CMakeLists.txt" "$top/CMake" "$top/include" "$top/lib" "$top/COPYING" "$top/curl-config.in" \
+  "$top/libcurl.pc.in" "$dest/"
 dpkg-query -W -f='${source:Version}' curl >"$dest/VERSION"
 rm -rf "$work"

@@ -5,17 +5,20 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev
-  libcurl4-openssl-dev libsimdjson-dev nlohmann-json3-dev zlib1g-dev
+  libsimdjson-dev nlohmann-json3-dev zlib1g-dev
   libcpp-httplib-dev libssl-dev openssl ca-certificates
+  libc-ares-dev
   golang-go hyperfine time clang-format
 )
 # scripts/fuzz.sh builds the libFuzzer executables with clang.
 if [ "${1:-}" = --fuzz ]; then
   packages+=(clang libclang-rt-14-dev)
 fi
-# The linux arm64 plug-in: Debian's cross compiler, zlib and the libcurl headers for arm64 through
-# multiarch, and user-mode emulation to run it in the tests (with the arm64 libcurl it loads).
-packages+=(g++-aarch64-linux-gnu qemu-user-static zlib1g-dev:arm64 libcurl4-openssl-dev:arm64)
+# libcurl is compiled in from Debian's curl source (scripts/fetch-curl.sh) on OpenSSL and c-ares:
+# their static archives for the release files, their shared libraries for the other builds.
+# The linux arm64 plug-in: Debian's cross compiler, zlib, OpenSSL and c-ares for arm64 through
+# multiarch, and user-mode emulation to run it in the tests.
+packages+=(g++-aarch64-linux-gnu qemu-user-static zlib1g-dev:arm64 libssl-dev:arm64 libc-ares-dev:arm64)
 # The win64 plug-in: Debian's mingw-w64 cross compiler (POSIX threads) and zlib for it; wine64 runs it
 # and the Windows host emulator in the tests (tests/wine), GoogleTest's sources build its unit tests.
 packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 googletest)

@@ -18,6 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/fetch-simdjson.sh
 bash scripts/fetch-httplib.sh
+bash scripts/fetch-curl.sh
 jobs=${KORVANE_JOBS:-$(nproc)}
 for preset in package package-arm64 package-win64; do
   cmake --preset "$preset" >/dev/null

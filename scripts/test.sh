@@ -16,6 +16,7 @@ if [ -z "${KORVANE_OFFLINE:-}" ]; then  # what needs the network, before the nam
   bash scripts/check-format.sh
   bash scripts/fetch-simdjson.sh
   bash scripts/fetch-httplib.sh
+  bash scripts/fetch-curl.sh
 fi
 . scripts/lib/offline.sh
 offline_from_here scripts/test.sh "$@"

@@ -44,8 +44,4 @@ Result<CFConfigJson> decodeCFConfigJson(std::string_view contents);
 // directory is looked up even when CF_HOME is set.
 Result<std::string> getConfigFileContents();
 
-// HOME when set and not empty, else the home directory of the current user's account record.
-// Errors read "Error trying to get home directory: " followed by the lookup error.
-Result<std::string> getHomeDirectory();
-
 }  // namespace korvane::config

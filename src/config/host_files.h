@@ -1,6 +1,6 @@
 #pragma once
 // Where the host CLI's files are and how they are read: what differs by platform
-// (host_files_posix.cpp, host_files_windows.cpp). getHomeDirectory (config.h) is the platform's too.
+// (host_files_posix.cpp, host_files_windows.cpp).
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -22,6 +22,11 @@ Result<std::string> readBounded(const std::string& path, std::size_t limit);
 // True when nothing at all is found under the path; a file that exists but cannot be read, or a
 // path that cannot be searched, is not missing.
 bool isMissing(const std::string& path);
+
+// HOME when set and not empty, else the home directory of the current user's account record (on
+// POSIX its line in /etc/passwd; on Windows the profile folder). Errors read "Error trying to get
+// home directory: " followed by the lookup error.
+Result<std::string> getHomeDirectory();
 
 // The error text of a file longer than readBounded's limit.
 std::string tooLargeText(const std::string& path, std::size_t limit);

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include "config/clean_path.h"
 #include "config/config.h"
 #include "config/host_files.h"
+#include "config/passwd_file.h"
 #include "environment/environment.h"
 #include "errors/errno_text.h"
 
@@ -54,30 +54,15 @@ bool isMissing(const std::string& path) {
   return ::stat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
+// HOME, else the home directory of the user's line in /etc/passwd.
 Result<std::string> getHomeDirectory() {
   if (std::string home = environment::get("HOME"); !home.empty()) return {std::move(home), std::nullopt};
-
-  const uid_t uid = ::getuid();
-  const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 1024);
-  for (;;) {
-    passwd record{};
-    passwd* found = nullptr;
-    const int rc = ::getpwuid_r(uid, &record, buffer.data(), buffer.size(), &found);
-    if (rc == ERANGE && buffer.size() < (std::size_t{1} << 20)) {
-      buffer.resize(buffer.size() * 2);
-      continue;
-    }
-    std::string reason;
-    if (rc != 0) {
-      reason = "user: lookup userid " + std::to_string(uid) + ": " + errors::errnoText(rc);
-    } else if (found == nullptr) {
-      reason = "user: unknown userid " + std::to_string(uid);
-    } else {
-      return {record.pw_dir ? std::string(record.pw_dir) : std::string(), std::nullopt};
-    }
-    return {{}, Error("Error trying to get home directory: " + reason)};
-  }
+  const unsigned long uid = ::getuid();
+  // The account file of a large site can be long; it is read once, bounded all the same.
+  auto passwd = readBounded(kPasswdFile, std::size_t{64} << 20);
+  if (!passwd.ok()) return {{}, Error("Error trying to get home directory: " + passwd.err->text())};
+  if (auto home = homeInPasswd(passwd.value, uid)) return {std::move(*home), std::nullopt};
+  return {{}, Error("Error trying to get home directory: user: unknown userid " + std::to_string(uid))};
 }
 
 }  // namespace korvane::config

@@ -230,7 +230,14 @@ TransportResult AnswerReader::finish(const TransferEnd& end) {
   const bool redirectPending = isRedirect(status_) && fields_.Has("Location");
   if (!haveAnswer || (end.kind != Kind::Complete && (redirectPending || end.kind == Kind::TooManyRedirects ||
                                                      end.kind == Kind::LeftHttps))) {
-    // The address named is the one last asked, a redirect's target that was refused.
+    // The address named is the one last asked, a redirect's target that was refused; after too many
+    // redirects it is the last answer's Location as written, as the service's other clients name it.
+    if (end.kind == Kind::TooManyRedirects && !fields_.Get("Location").empty()) {
+      TransferEnd named = end;
+      named.lastUrl = fields_.Get("Location");
+      result.transportError = errorPrefix(named) + "stopped after 10 redirects";
+      return result;
+    }
     const std::string detail = end.kind == Kind::TooManyRedirects ? "stopped after 10 redirects"
                                : end.kind == Kind::LeftHttps
                                    ? "refused to follow a redirect from HTTPS to plain HTTP"

@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "http/answer_reader.h"
+#include "http/curl_failure.h"
 #include "http/curl_library.h"
+#include "http/peer_check.h"
 #include "http/transport.h"
 #include "http/trust_store.h"
 #include "text/ascii.h"
@@ -50,13 +52,35 @@ const char* envOrNull(const char* name) {
   return (v != nullptr && *v != '\0') ? v : nullptr;
 }
 
+// What the library reports of a failed transfer, for its words as the service's other clients give them.
+CurlFailure failureOf(CURLcode rc, const char* errbuf, const CurlApi& c, CURL* h, std::string url,
+                      const PeerCheck& peer) {
+  CurlFailure f;
+  f.code = rc;
+  f.libraryText = errbuf[0] != '\0' ? errbuf : c.easy_strerror(rc);
+  f.url = std::move(url);
+  char* ip = nullptr;
+  if (c.easy_getinfo(h, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip != nullptr) f.remoteIp = ip;
+  c.easy_getinfo(h, CURLINFO_PRIMARY_PORT, &f.remotePort);
+  ip = nullptr;
+  if (c.easy_getinfo(h, CURLINFO_LOCAL_IP, &ip) == CURLE_OK && ip != nullptr) f.localIp = ip;
+  c.easy_getinfo(h, CURLINFO_LOCAL_PORT, &f.localPort);
+  c.easy_getinfo(h, CURLINFO_OS_ERRNO, &f.osErrno);
+  curl_off_t connect = 0, secured = 0;
+  c.easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connect);
+  c.easy_getinfo(h, CURLINFO_APPCONNECT_TIME_T, &secured);
+  f.connected = connect > 0;
+  f.secured = secured > 0;
+  f.certificateRefusal = peer.refusal();
+  return f;
+}
+
 // What the library's result code says of how the transfer ended.
-TransferEnd transferEnd(CURLcode rc, const char* errbuf, const CurlApi& c, const Request& request,
-                        std::string lastUrl) {
+TransferEnd transferEnd(CURLcode rc, const char* errbuf, const CurlApi& c, CURL* h, const Request& request,
+                        std::string lastUrl, const PeerCheck& peer) {
   using Kind = TransferEnd::Kind;
   TransferEnd end;
   end.lastUrl = std::move(lastUrl);
-  end.detail = errbuf[0] != '\0' ? errbuf : c.easy_strerror(rc);
   switch (rc) {
     case CURLE_OK:
       end.kind = Kind::Complete;
@@ -72,6 +96,9 @@ TransferEnd transferEnd(CURLcode rc, const char* errbuf, const CurlApi& c, const
       break;
     default:
       end.kind = Kind::Failed;
+  }
+  if (end.kind == Kind::Failed || end.kind == Kind::ClosedEarly) {
+    end.detail = failureText(failureOf(rc, errbuf, c, h, end.lastUrl, peer));
   }
   return end;
 }
@@ -136,7 +163,9 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
   // travel in clear.
   KORVANE_SET(CURLOPT_REDIR_PROTOCOLS_STR, isHttps(request.Url) ? "https" : "http,https");
   KORVANE_SET(CURLOPT_FOLLOWLOCATION, 1L);
-  KORVANE_SET(CURLOPT_MAXREDIRS, 10L);
+  // Ten requests at most, as the service's other clients: the tenth answer that redirects again
+  // ends the transfer.
+  KORVANE_SET(CURLOPT_MAXREDIRS, 9L);
   KORVANE_SET(CURLOPT_UNRESTRICTED_AUTH, 0L);
   KORVANE_SET(CURLOPT_PATH_AS_IS, 1L);       // the path goes out as built, never rewritten
   KORVANE_SET(CURLOPT_CONNECTTIMEOUT, 60L);  // TCP and TLS set-up together
@@ -160,6 +189,8 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
       KORVANE_SET(CURLOPT_CAPATH, trust.folder->c_str());
     }
   }
+  PeerCheck peer;
+  peer.watch(h, o);
   KORVANE_SET(CURLOPT_ERRORBUFFER, static_cast<char*>(errbuf));
   KORVANE_SET(CURLOPT_WRITEFUNCTION, &onBody);
   KORVANE_SET(CURLOPT_WRITEDATA, static_cast<void*>(&reader));
@@ -180,7 +211,8 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
   const CURLcode rc = c.easy_perform(h);
   char* effectiveUrl = nullptr;
   c.easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
-  TransferEnd end = transferEnd(rc, errbuf, c, request, effectiveUrl != nullptr ? effectiveUrl : request.Url);
+  TransferEnd end =
+      transferEnd(rc, errbuf, c, h, request, effectiveUrl != nullptr ? effectiveUrl : request.Url, peer);
   c.easy_cleanup(h);
   c.slist_free_all(headers);
   return reader.finish(end);

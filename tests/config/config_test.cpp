@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "config/host_files.h"
+#include "config/passwd_file.h"
 #include "output/streams.h"
 #include "support/child_process.h"
 
@@ -206,6 +208,24 @@ TEST(HomeDirectory, ComesFromHomeOrTheAccountRecord) {
     ASSERT_TRUE(home.ok());
     EXPECT_EQ(home.value, record->pw_dir);
   }
+}
+
+// The account file as Go's own look-up reads it: the line of the user id, NIS lines skipped, short
+// or malformed lines passed over.
+TEST(HomeDirectory, IsTheSixthFieldOfTheUsersLineInThePasswdFile) {
+  const std::string passwd =
+      "root:x:0:0:root:/root:/bin/bash\n"
+      "+nis:x:1000:1000::/nis:/bin/sh\n"
+      "short:x:1000:1000\n"
+      "bad:x:1000x:1000::/bad:/bin/sh\n"
+      "alice:x:1000:1000:Alice,,,:/home/alice:/bin/bash\r\n"
+      "bob:x:1001:1001::/home/bob\n"
+      "late:x:1000:1000::/late:/bin/sh";
+  EXPECT_EQ(homeInPasswd(passwd, 0), "/root");
+  EXPECT_EQ(homeInPasswd(passwd, 1000), "/home/alice");
+  EXPECT_EQ(homeInPasswd(passwd, 1001), "/home/bob");
+  EXPECT_EQ(homeInPasswd(passwd, 1002), std::nullopt);
+  EXPECT_EQ(homeInPasswd("", 0), std::nullopt);
 }
 
 TEST(HomeDirectory, UnknownAccountFailsEvenWithCfHome) {

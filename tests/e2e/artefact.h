@@ -17,8 +17,8 @@ inline constexpr const char* kSimLinux64 = "korvane-sim-linux64";
 std::string releaseFile(const std::string& name);
 
 // What the host starts to run an arm64 plug-in file: the file itself on an arm64 machine, elsewhere
-// a script in dir that runs it under user-mode emulation (qemu-aarch64-static, with the arm64 C
-// library and libcurl of Debian's multiarch packages).
+// a script in dir that runs it under user-mode emulation (qemu-aarch64-static: the file is static and
+// needs nothing else).
 std::string arm64Runner(const std::string& file, const TempDir& dir);
 
 // Makes the plug-in throw and catch on each of its other threads, through the host emulator against

@@ -1,46 +1,31 @@
-// The release files as users install them (scripts/package.sh writes them into dist/): each needs
-// nothing but the C library of an older distribution and exports nothing; the linux64 plug-in
+// The release files as users install them (scripts/package.sh writes them into dist/): each is a
+// static executable (no program interpreter, no shared library, nothing exported); the linux64 plug-in
 // announces itself to the host, runs commands against the service and survives errors thrown on its
 // worker threads; the packaged local service serves it. Runs when KORVANE_DIST names the folder
-// (scripts/test.sh sets it); artefact_arm64_test runs the arm64 plug-in.
-#include <gnu/libc-version.h>
+// (scripts/test.sh sets it); artefact_arm64_test runs the arm64 plug-in, empty_root_test runs both
+// where nothing else is installed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <regex>
-#include <set>
-#include <sstream>
-#include <stdexcept>
-#include <thread>
 
 #include "e2e/artefact.h"
 #include "e2e/plugin_host.h"
 #include "e2e/sim_process.h"
 
-#ifdef KORVANE_SELF_CONTAINED_RUNTIME
-extern "C" bool korvane_unwinder_uses_c_library();
-#endif
-
 namespace korvane::testing {
 namespace {
 
-// The oldest C library the files must run with (Ubuntu 22.04, RHEL 9, Debian 12).
-constexpr int kGlibcFloorMinor = 34;
-
 struct ReleaseFile {
   const char* name;
-  std::set<std::string> cLibrary;  // the shared libraries it may need: those of every glibc system
+  const char* machine;  // as readelf names it
 };
 
 // Test names show the file's name, not the record's bytes.
 void PrintTo(const ReleaseFile& file, std::ostream* os) {
   *os << file.name;
 }
-
-const std::set<std::string> kX86_64 = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2"};
-const std::set<std::string> kAarch64 = {"libc.so.6", "libm.so.6", "ld-linux-aarch64.so.1"};
 
 class EachReleaseFile : public ::testing::TestWithParam<ReleaseFile> {
  protected:
@@ -56,48 +41,24 @@ class EachReleaseFile : public ::testing::TestWithParam<ReleaseFile> {
   std::string file_;
 };
 
-TEST_P(EachReleaseFile, NeedsOnlyTheCLibraryOfTheFloorVersion) {
-  const std::string dynamic = readelf("-d");
-  const std::regex needed(R"(\(NEEDED\)\s+Shared library: \[([^\]]+)\])");
-  std::set<std::string> libraries;
-  for (std::sregex_iterator it(dynamic.begin(), dynamic.end(), needed), end; it != end; ++it) {
-    libraries.insert((*it)[1]);
-  }
-  EXPECT_TRUE(libraries.count("libc.so.6")) << dynamic;
-  for (const auto& library : libraries) EXPECT_TRUE(GetParam().cLibrary.count(library)) << library;
-
-  // Every version of the C library the file needs, whatever symbol asks for it: none above the floor.
-  const std::string versions = readelf("-V");
-  const std::regex glibc(R"(Name: GLIBC_2\.([0-9]+))");
-  std::set<int> minors;
-  for (std::sregex_iterator it(versions.begin(), versions.end(), glibc), end; it != end; ++it) {
-    minors.insert(std::stoi((*it)[1]));
-  }
-  ASSERT_FALSE(minors.empty()) << versions;
-  EXPECT_LE(*minors.rbegin(), kGlibcFloorMinor) << "needs GLIBC_2." << *minors.rbegin() << "\n" << versions;
-}
-
-TEST_P(EachReleaseFile, ExportsNoSymbolOfItsOwn) {
-  // Defined dynamic symbols: the C library's own variables the file refers to (copied into it,
-  // named with their version, e.g. stdout@GLIBC_2.2.5) and its start-up marker, nothing else.
-  // Anything of ours (the unwinder's object lookup, the C++ runtime, our code) would replace the C
-  // library's for every library loaded after it.
-  const std::string symbols = readelf("--dyn-syms");
-  std::istringstream lines(symbols);
-  std::vector<std::string> exported;
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    std::string num, value, size, type, bind, vis, ndx, name;
-    if (!(fields >> num >> value >> size >> type >> bind >> vis >> ndx >> name)) continue;
-    if (num.back() != ':' || ndx == "UND" || ndx == "Ndx" || type == "SECTION" || type == "FILE") continue;
-    if (name != "_IO_stdin_used" && name.find("@GLIBC_") == std::string::npos) exported.push_back(name);
-  }
-  EXPECT_TRUE(exported.empty()) << ::testing::PrintToString(exported) << "\n" << symbols;
+// Nothing is loaded at run time: no program interpreter, no dynamic section, no symbol table for a
+// loader (so nothing of ours could replace anything of a library, and nothing of the machine's could
+// replace ours).
+TEST_P(EachReleaseFile, IsAStaticExecutableForItsMachine) {
+  const std::string header = readelf("-h");
+  EXPECT_NE(header.find("EXEC (Executable file)"), std::string::npos) << header;
+  EXPECT_NE(header.find(GetParam().machine), std::string::npos) << header;
+  const std::string segments = readelf("-l");
+  EXPECT_EQ(segments.find("INTERP"), std::string::npos) << segments;
+  EXPECT_EQ(segments.find("DYNAMIC"), std::string::npos) << segments;
+  EXPECT_NE(readelf("-d").find("There is no dynamic section in this file."), std::string::npos);
+  EXPECT_EQ(readelf("--dyn-syms"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Dist, EachReleaseFile,
-                         ::testing::Values(ReleaseFile{kLinux64, kX86_64}, ReleaseFile{kLinuxArm64, kAarch64},
-                                           ReleaseFile{kSimLinux64, kX86_64}),
+                         ::testing::Values(ReleaseFile{kLinux64, "X86-64"},
+                                           ReleaseFile{kLinuxArm64, "AArch64"},
+                                           ReleaseFile{kSimLinux64, "X86-64"}),
                          [](const auto& testParam) {
                            std::string name = testParam.param.name;
                            std::replace(name.begin(), name.end(), '-', '_');
@@ -128,7 +89,7 @@ TEST_F(Linux64Plugin, AnnouncesTheBuildsVersionAndRunsACommandAgainstThePackaged
             std::string::npos)
       << version << metadata.out;
 
-  // service-info loads the machine's libcurl and its trust settings.
+  // service-info talks HTTPS with the libcurl inside the file, trusting the service's authority.
   SimProcess sim({"--info-version", "7.7.7"}, releaseFile(kSimLinux64));
   PluginHost host(sim);
   host.setPlugin(plugin_);
@@ -142,32 +103,6 @@ TEST_F(Linux64Plugin, AnnouncesTheBuildsVersionAndRunsACommandAgainstThePackaged
 TEST_F(Linux64Plugin, ErrorsThrownOnWorkerThreadsAreCaught) {
   expectErrorsCaughtOnWorkerThreads(plugin_);
 }
-
-// This test program is linked like the release files (static runtime, the unwinder's object lookup
-// supplied): a thrown exception must still find its handler, on the main thread and on another.
-TEST(SelfContainedRuntime, ExceptionsReachTheirHandlerOnEveryThread) {
-  auto throwAndCatch = [](int n) {
-    try {
-      if (n > 0) throw std::runtime_error("thrown " + std::to_string(n));
-      return std::string("no exception");
-    } catch (const std::runtime_error& e) {
-      return std::string(e.what());
-    }
-  };
-  EXPECT_EQ(throwAndCatch(3), "thrown 3");
-  std::string onWorker;
-  std::thread([&] { onWorker = throwAndCatch(4); }).join();
-  EXPECT_EQ(onWorker, "thrown 4");
-}
-
-#ifdef KORVANE_SELF_CONTAINED_RUNTIME
-TEST(SelfContainedRuntime, UnwinderUsesTheCLibrarysLookupWhereThereIsOne) {
-  // The C library has its own lookup from 2.35 on; below that the program's serves.
-  int major = 0, minor = 0;
-  ASSERT_EQ(std::sscanf(gnu_get_libc_version(), "%d.%d", &major, &minor), 2);
-  EXPECT_EQ(korvane_unwinder_uses_c_library(), major > 2 || minor >= 35) << gnu_get_libc_version();
-}
-#endif
 
 }  // namespace
 }  // namespace korvane::testing

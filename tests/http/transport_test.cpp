@@ -7,16 +7,23 @@
 #include <algorithm>
 #include <sstream>
 
+#include "http/raw_server.h"
+#include "http/test_server.h"
+#include "http/transport.h"
 #include "model/records_json.h"
 #include "output/streams.h"
 #include "service/lookup.h"
-#include "http/raw_server.h"
 #include "service/request.h"
-#include "http/test_server.h"
-#include "http/transport.h"
 
 namespace korvane::http {
 namespace {
+
+// The answers as the exchange reads them through the transport.
+using service::ActionGet;
+using service::doRequest;
+using service::Exchange;
+using service::readDeploySummaries;
+using service::ResponseDecoder;
 
 using testing::chunked;
 using testing::gzipped;

@@ -3,12 +3,12 @@
 #include <new>
 #include <stdexcept>
 
+#include "http/test_server.h"
+#include "http/transport.h"
 #include "model/records_json.h"
 #include "output/trace.h"
 #include "service/cut_text.h"
 #include "service/request.h"
-#include "http/test_server.h"
-#include "http/transport.h"
 #include "ui/color.h"
 
 namespace korvane::service {
@@ -359,8 +359,9 @@ TEST_F(Exchange, AnAnswerThatRedirectsToItselfStopsAfterTenRedirects) {
   auto got = doRequest(exchange_, ActionGet, "/loop");
   ASSERT_TRUE(got.err);
   EXPECT_EQ(got.value.StatusCode, 0);
-  EXPECT_EQ(got.err->text(), "Get \"" + server_.endpoint() + "/v1/loop\": stopped after 10 redirects");
-  EXPECT_EQ(server_.received().size(), 11u);  // the request and ten redirects followed
+  // As the service's other clients: ten requests, and the error names the tenth answer's Location.
+  EXPECT_EQ(got.err->text(), "Get \"/v1/loop\": stopped after 10 redirects");
+  EXPECT_EQ(server_.received().size(), 10u);
 }
 
 TEST_F(Exchange, CompressedBodiesAreDecoded) {
