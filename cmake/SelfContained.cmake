@@ -27,7 +27,13 @@ endif()
 # symbol exported; korvane_check_static_executable then makes sure that nothing in it can reach the
 # C library's name service switch. On Windows everything but the system's own DLLs is linked in (the
 # C++ runtime, libgcc, winpthread, zlib): the file runs on any Windows 10 as it is.
+#
+# NUMERIC_ADDRESSES_ONLY leaves the check out for a program that links the C library's look-up but
+# only ever gives it numeric loopback addresses, which it resolves without the name service switch
+# (the local service: cpp-httplib binds and connects through getaddrinfo). The empty-root test runs
+# it where loading a name service module would end it.
 function(korvane_self_contained_executable target)
+  cmake_parse_arguments(ARG "NUMERIC_ADDRESSES_ONLY" "" "" ${ARGN})
   if(NOT KORVANE_SELF_CONTAINED)
     return()
   endif()
@@ -35,20 +41,28 @@ function(korvane_self_contained_executable target)
     target_link_options(${target} PRIVATE -static -Wl,--gc-sections)
   else()
     target_link_options(${target} PRIVATE -static -Wl,--gc-sections -Wl,--exclude-libs,ALL)
-    korvane_check_static_executable(${target})
+    if(NOT ARG_NUMERIC_ADDRESSES_ONLY)
+      target_link_libraries(${target} PRIVATE korvane_libc_static)
+      korvane_check_static_executable(${target})
+    endif()
   endif()
 endfunction()
 
-# korvane_check_static_executable(target): after each link, fails the build when the program calls
-# a function of the C library that goes through its name service switch (NSS). A static program
-# that calls one loads the modules /etc/nsswitch.conf names, built for the machine's own C library,
-# which can crash it. Names are looked up by c-ares instead, and the home directory is read from
-# /etc/passwd (config/passwd_file.h).
+# korvane_check_static_executable(target): after each link (with every build of all targets, as
+# packaging builds them), fails the build when the program calls a function of the C library that
+# goes through its name service switch (NSS). A static program that calls one loads the modules
+# /etc/nsswitch.conf names, built for the machine's own C library, which can crash it. Names are
+# looked up by c-ares instead, and the home directory is read from /etc/passwd (config/passwd_file.h).
 function(korvane_check_static_executable target)
-  add_custom_command(TARGET ${target} POST_BUILD
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.static-check)
+  add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DFILE=$<TARGET_FILE:${target}>
             -P ${PROJECT_SOURCE_DIR}/cmake/check_static_executable.cmake
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${target} ${PROJECT_SOURCE_DIR}/cmake/check_static_executable.cmake
+    COMMENT "Checking that ${target} never reaches the name service switch"
     VERBATIM)
+  add_custom_target(${target}_static_check ALL DEPENDS ${stamp})
 endfunction()
 
 # korvane_self_contained_httplib(): the target korvane_httplib, cpp-httplib compiled in from the

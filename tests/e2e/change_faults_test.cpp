@@ -65,7 +65,7 @@ TEST(ChangeFaults, RollbackLosesTheConnectionOnTheAbort) {
   const ChildResult r = host.run({"korvane-rollback", "web"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, indicator("rollback") + "FAILED\nPut \"" + sim.endpoint() + kUpdates + id +
-                       "/action/abort/\": Empty reply from server\n");  // no "Rolling back" line
+                       "/action/abort/\": EOF\n");  // no "Rolling back" line
   EXPECT_EQ(takeServed(sim),
             (std::vector<Served>{{"GET", kUpdates + "web/", "", 200},
                                  {"PUT", kUpdates + id + "/action/abort/", R"({"from_phase":0})", 500}}));
@@ -96,7 +96,7 @@ TEST(ChangeFaults, DeleteLosesTheConnection) {
   const ChildResult r = host.run({"korvane-delete", "web", "--force"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, indicator("delete") + actionLine("Deleting", "web") + "FAILED\nDelete \"" +
-                       sim.endpoint() + kUpdates + "web/?force=true\": Empty reply from server\n");
+                       sim.endpoint() + kUpdates + "web/?force=true\": EOF\n");
   EXPECT_EQ(takeServed(sim), (std::vector<Served>{{"DELETE", kUpdates + "web/?force=true", "", 500}}));
 }
 

@@ -133,7 +133,7 @@ TEST(CheckE2e, PollLosesTheConnection) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, indicator("check-phase") + waiting("1h0m0s", id, "Initial", "Test") +
                        "FAILED\nError checking phase for deployment (web): Get \"" + sim.endpoint() +
-                       kUpdates + "web/\": Empty reply from server\n");
+                       kUpdates + "web/\": EOF\n");
   EXPECT_EQ(takeServed(sim),
             (std::vector<Served>{{"GET", kUpdates + "web/", "", 200}, {"GET", kUpdates + "web/", "", 500}}));
 }

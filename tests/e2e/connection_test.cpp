@@ -42,9 +42,9 @@ TEST(ConnectionE2e, ACertificateIssuedForAnotherNameIsRefused) {
       EXPECT_EQ(sim.requests().size(), 1u);
     } else {
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(afterFirstLine(r.out).rfind("FAILED\nGet \"" + sim.endpoint() + "/v1/info/\": ", 0), 0u)
-          << r.out;
-      EXPECT_NE(r.out.find("'127.0.0.1'"), std::string::npos) << r.out;  // the name that did not match
+      EXPECT_EQ(afterFirstLine(r.out), "FAILED\nGet \"" + sim.endpoint() +
+                                           "/v1/info/\": x509: cannot validate certificate for 127.0.0.1 "
+                                           "because it doesn't contain any IP SANs\n");
       EXPECT_TRUE(sim.requests().empty());
     }
   }

@@ -359,7 +359,7 @@ TEST(ListShowFaults, TheErrorAndNoPartialOutput) {
       {{"500-status-text-only", "korvane-list"}, "FAILED\n\n"},
       {{"drop-connection", "korvane-show", "web"},
        "Showing status for deployment web / space space-guid-1...\nFAILED\nGet \"{url}" + kUpdates +
-           "web/\": Empty reply from server\n"},
+           "web/\": EOF\n"},
       {{"malformed-body", "korvane-show", "web"},
        "Showing status for deployment web / space space-guid-1...\n"
        "Error umarshalling response body: unexpected end of JSON input\n"},

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -151,9 +152,8 @@ class Certificates {
  public:
   explicit Certificates(const std::string& authority) {
     openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-             dir_.file("ca.key"), "-out", caFile(), "-days", "2", "-subj", "/CN=" + authority,
-             "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
-             "keyUsage=critical,keyCertSign,cRLSign"});
+             dir_.file("ca.key"), "-out", caFile(), "-days", "2", "-subj", "/CN=" + authority, "-addext",
+             "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
     dir_.write("ca.cnf", "[ca]\ndefault_ca=c\n[c]\ndatabase=" + dir_.file("index") +
                              "\nnew_certs_dir=" + dir_.path() + "\nserial=" + dir_.file("serial") +
                              "\ndefault_md=sha256\nunique_subject=no\npolicy=p\n[p]\ncommonName=supplied\n");
@@ -211,6 +211,13 @@ std::string ourText(const std::string& url) {
   const TransportResult r = send(request, nullptr, {1 << 20, 1 << 20});
   if (r.transportError) return *r.transportError;
   return "answer " + std::to_string(r.response.StatusCode);
+}
+
+// The clock's reading in a text ("current time 2026-12-18T07:43:06Z is after ...") left out: the two
+// clients read it a moment apart.
+std::string withoutClock(const std::string& text) {
+  static const std::regex clock("current time [0-9T:+Z-]+ ");
+  return std::regex_replace(text, clock, "current time (now) ");
 }
 
 // What the reference client says of each URL, trusting caFile.
@@ -288,7 +295,7 @@ TEST(FailureText, EachFailureIsWordedAsTheStandardLibraryClientWordsIt) {
   ScopedEnv trust("SSL_CERT_FILE", certs.caFile().c_str());
   ScopedEnv noFolder("SSL_CERT_DIR", nullptr);
   for (std::size_t i = 0; i < urls.size(); ++i) {
-    EXPECT_EQ(ourText(urls[i]), expected[i]) << urls[i];
+    EXPECT_EQ(withoutClock(ourText(urls[i])), withoutClock(expected[i])) << urls[i];
   }
 }
 

@@ -193,6 +193,10 @@ std::variant<Target, std::string> targetOf(const Command& c) {
     return "CF_KORVANE_ENDPOINT " + t.endpoint + " is not a korvane-sim on this machine";
   if (t.endpoint.rfind("https://", 0) == 0 && t.caFile.empty())
     return std::string("no CA file (SSL_CERT_FILE) for the service's HTTPS");
+  // The service listens on 127.0.0.1: "localhost" is connected to by its address, so that no name is
+  // ever looked up (the static program must not reach the C library's name service modules).
+  if (const auto at = t.endpoint.find("://localhost:"); at != std::string::npos)
+    t.endpoint.replace(at + 3, 9, "127.0.0.1");
   return t;
 }
 
