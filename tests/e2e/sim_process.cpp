@@ -80,9 +80,7 @@ SimProcess::SimProcess(std::vector<std::string> extraArgs, std::string program) 
 
 SimProcess::~SimProcess() {
   if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  int status = 0;
-  waitpid(pid_, &status, 0);
+  if (stopChild(pid_, 10) == -1) ADD_FAILURE() << "korvane-sim did not stop within 10 s of SIGTERM";
 }
 
 std::vector<SimRequest> SimProcess::requests() const {

@@ -73,15 +73,37 @@ TEST(SimProcess, ServesHttpsWithTheCaItWrites) {
 TEST(SimProcess, RefusesAPortAnotherServiceHolds) {
   SimProcess first({"--http"});
   const std::string port = std::to_string(first.port(first.line()));
-  for (const char* scheme : {"--http", "--no-compression"}) {  // plain and over TLS
-    const auto r = runSim({"--background", scheme, "--port", port});
-    EXPECT_EQ(r.status, 1) << scheme;
+  // Plain, over TLS, and the page's own port beside TLS. A start over TLS makes its certificates in a
+  // folder of its own under TMPDIR first: a start that fails takes it away again, private key and all.
+  korvane::testing::TempDir tmp;
+  for (const auto& options : std::vector<std::vector<std::string>>{
+           {"--http", "--port", port}, {"--no-compression", "--port", port}, {"--page-port", port}}) {
+    std::vector<std::string> args{kSim, "--background"};
+    args.insert(args.end(), kTokenOptions.begin(), kTokenOptions.end());
+    args.insert(args.end(), options.begin(), options.end());
+    const auto r = korvane::testing::runProgram(args, {kTokenVariable, "TMPDIR=" + tmp.path()});
+    EXPECT_EQ(r.status, 1) << options[0];
     if (const auto pid = r.out.find("pid: "); pid != std::string::npos)
       kill(std::stoi(r.out.substr(pid + 5)), SIGTERM);
-    EXPECT_EQ(r.err, "korvane-sim: cannot listen on 127.0.0.1:" + port + ": the port is in use\n") << scheme;
+    EXPECT_EQ(r.err, "korvane-sim: cannot listen on 127.0.0.1:" + port + ": the port is in use\n")
+        << options[0];
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << options[0];
   }
   httplib::Client client("127.0.0.1", std::stoi(port));
   EXPECT_EQ(client.Get("/v1/info/", kAuth)->status, 200);  // the first one still serves
+}
+
+// A stop may come at any moment after start, also before the listeners' loops run, where a lost stop
+// would leave the service running for good. Each start here is stopped as soon as it names its address
+// and must end within a few seconds; over TLS the page has a listener of its own. Bounded in count and
+// in time.
+TEST(SimProcess, StopsWhenToldAtOnceAfterStart) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int i = 0; i < 120 && std::chrono::steady_clock::now() < until; ++i) {
+    SimProcess sim({i % 2 ? "--http" : "--no-compression"});
+    ASSERT_EQ(sim.line().rfind("listening on ", 0), 0u) << "start " << i;
+    ASSERT_EQ(sim.stop(5), 0) << "start " << i;
+  }
 }
 
 TEST(SimProcess, NotesAClockTooFastForThePluginsChecks) {
