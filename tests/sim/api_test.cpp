@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <thread>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -425,9 +426,11 @@ TEST_F(SimApi, ControlsFailADeploymentInAPhase) {
 
   // Armed for a deployment a pipeline has yet to create: it fails when it reaches the phase, which
   // for Initial is at its creation, before an automatic deployment moves on into Rampup.
-  for (const auto& [phase, label] : {std::pair{1, "nightly"}, std::pair{0, "at-once"}}) {
+  // A phase by its number, as a JSON number or as text.
+  for (const auto& [phase, given, label] :
+       {std::tuple{1, json(1), "nightly"}, std::tuple{0, json("0"), "at-once"}}) {
     SCOPED_TRACE(label);
-    const Reply armed = fail(json{{"deployment", label}, {"phase", phase}}.dump());
+    const Reply armed = fail(json{{"deployment", label}, {"phase", given}}.dump());
     ASSERT_EQ(armed.status, 200);
     EXPECT_EQ(json::parse(armed.body)["armed"], true);
     const Reply created =
@@ -439,16 +442,30 @@ TEST_F(SimApi, ControlsFailADeploymentInAPhase) {
     EXPECT_EQ(made["phases"][phase]["completion_time"], made["phases"][phase]["start_time"]);
   }
 
+  // Each refusal names what is wrong, and what may be given.
+  const std::string phases = "\"phase\" must be initial, rampup, test or rampdown (or 0 to 3)";
+  const std::string final = "A deployment cannot fail in phase Final";
   struct Case {
     std::string body;
     int status;
+    std::string message;  // its start
   };
   for (const Case& c :
-       {Case{R"({"deployment":"web"})", 400}, Case{R"({"deployment":"x","phase":"final"})", 400},
-        Case{R"({"phase":"test"})", 400}, Case{"[1]", 400},
-        Case{R"({"deployment":")" + id + R"(","phase":"rampdown"})", 409}}) {  // failed already
+       {Case{R"({"deployment":"web"})", 400, phases},
+        Case{R"({"deployment":"x","phase":"ramp-up"})", 400, phases + ", not ramp-up"},
+        Case{R"({"deployment":"x","phase":5})", 400, phases + ", not 5"},
+        Case{R"({"deployment":"x","phase":"-1"})", 400, phases + ", not -1"},
+        Case{R"({"deployment":"x","phase":true})", 400, phases + ", not true"},
+        Case{R"({"deployment":"x","phase":"final"})", 400, final},
+        Case{R"({"deployment":"x","phase":"4"})", 400, final},
+        Case{R"({"phase":"test"})", 400, "\"deployment\" must name the deployment: its label or id"},
+        Case{R"({"deployment":"","phase":2})", 400, "\"deployment\" must name the deployment"},
+        Case{"[1]", 400, "The request body must be a JSON object"},
+        Case{R"({"deployment":")" + id + R"(","phase":"rampdown"})", 409, ""}}) {  // failed already
     SCOPED_TRACE(c.body);
-    EXPECT_EQ(fail(c.body).status, c.status);
+    const Reply r = fail(c.body);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(json::parse(r.body)["message"].get<std::string>().substr(0, c.message.size()), c.message);
   }
   EXPECT_EQ(call("GET", "/control/fail").status, 405);
   EXPECT_EQ(call("POST", "/control/jump").status, 404);

@@ -23,6 +23,7 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -459,6 +460,27 @@ TEST(SimControlClient, DrivesTheServiceWithoutATokenOnAnyCommandLine) {
       r.err,
       "korvane-sim control: A deployment cannot fail in phase Final: it fails in Initial, Rampup, Test or "
       "Rampdown (0 to 3); entering Final completes it (status 400)\n");
+  // A phase by its number, as typed; what is wrong is named with what may be given.
+  r = control({"--env-file", env, "fail", "web", "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(json::parse(r.out)["armed"], true);
+  for (const auto& [args, status, err] : std::vector<std::tuple<std::vector<std::string>, int, std::string>>{
+           {{"fail", "web", "ramp-up"},
+            1,
+            "\"phase\" must be initial, rampup, test or rampdown (or 0 to 3), not ramp-up (status 400)"},
+           {{"fail", "web", "5"},
+            1,
+            "\"phase\" must be initial, rampup, test or rampdown (or 0 to 3), not 5 (status 400)"},
+           {{"fault", "status=600"}, 1, "status=CODE takes a status from 400 to 599, not 600 (status 400)"},
+           {{"clock", "advance", "-5"}, 2, "advance takes a number of seconds from 0, not -5"}}) {
+    std::vector<std::string> line{"--env-file", env};
+    line.insert(line.end(), args.begin(), args.end());
+    r = control(line);
+    EXPECT_EQ(r.status, status) << args[0];
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "korvane-sim control: " + err);
+  }
+  r = control({"--env-file", env, "cancel-fail", "--all"});
+  ASSERT_EQ(r.status, 0) << r.err;
 
   // A shell that sourced the environment file needs no option.
   const auto vars = sourced(env);
