@@ -2,9 +2,10 @@
 # Runs the example pipeline as CI does, through examples/rehearse.sh with the cf stand-in on PATH, and
 # checks its exit status, what it says and the requests the service served (its journal):
 #   happy:     status 0; one create, a fast-forward step out of Test, no rollback;
-#   initial, rampup, test: the service fails the deployment in that phase (armed through the control
-#              client; in Initial at its creation); status 1, no step, a rollback from that phase that
-#              comes at once, not after the whole wait (WAIT is 10 minutes here);
+#   initial, rampup, test, rampdown: the service fails the deployment in that phase (armed through the
+#              control client; in Initial at its creation); status 1, no step (but the one out of Test
+#              before Rampdown), a rollback from that phase that comes at the next look, not after a
+#              round or the whole wait (WAIT is 10 minutes here);
 #   final:     a deployment cannot fail in Final: nothing is created, status 2, and the service's
 #              reason is shown (as --fail-in without a phase is refused with status 2 and why);
 #   setup:     a rehearsal that cannot run ends with 2 and says why, never with the 1 of a rehearsed
@@ -93,15 +94,22 @@ if [ "$mode" = happy ]; then
   check "the pipeline says it released" grep -q "pipeline: released" "$work/out"
   exit "$failed"
 fi
-phase=$(case $mode in initial) echo 0 ;; rampup) echo 1 ;; test) echo 2 ;; esac)
+phase=$(case $mode in initial) echo 0 ;; rampup) echo 1 ;; test) echo 2 ;; rampdown) echo 3 ;; esac)
 check "exit status 1 (was $status)" test "$status" = 1
 check "the failure was armed through the control interface" test "$(served POST /control/fail 200)" = 1
-check "no step" test "$(served PUT "$space/[0-9a-f]{24}/action/step/" '[0-9]+')" = 0
+steps=$([ "$mode" = rampdown ] && echo 1 || echo 0)
+check "$steps step(s)" test "$(served PUT "$space/[0-9a-f]{24}/action/step/" '[0-9]+')" = "$steps"
 check "a rollback from phase $phase, accepted" grep -qE '"target":"/v1/[^"]*/action/abort/","body":"\{\\"from_phase\\":'"$phase"'\}","status":200' "$work/journal"
 check "the pipeline names the reason" grep -q "the service stopped the deployment (status: failed); rolling back rehearsal-$mode" "$work/out"
 check "the rehearsal reports the rollback" grep -q "rehearsal: rehearsal-$mode failed and was rolled back" "$work/out"
-# Seen at the first look after the failure: a few reads between the create and the rollback, where
-# waiting out WAIT would take sixty polls.
-reads=$(sed -n '/"method":"POST","target":"\/v1\//,/action\/abort\//p' "$work/journal" | grep -c '"method":"GET"' || true)
-check "the rollback came within a round of the failure ($reads reads before it)" test "$reads" -le 8
+# Seen at the first look after the failure, where waiting out WAIT would take sixty reads: a few
+# reads between the create and the rollback (the wait for Test polls through Rampup), and in Rampdown,
+# where a round would take two more, a read or two after the step into it.
+if [ "$mode" = rampdown ]; then
+  since='"method":"PUT","target":"\/v1\/[^"]*\/action\/step\/' most=3
+else
+  since='"method":"POST","target":"\/v1\/' most=8
+fi
+reads=$(sed -n "/$since/,/action\/abort\//p" "$work/journal" | grep -c '"method":"GET"' || true)
+check "the rollback came at the first look after the failure ($reads reads before it)" test "$reads" -le "$most"
 exit "$failed"
