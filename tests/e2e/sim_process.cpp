@@ -70,10 +70,11 @@ SimProcess::SimProcess(std::vector<std::string> extraArgs, std::string program) 
   }
   endpoint_ = afterPrefix(readLine(fds[0]), "listening on ");
   caFile_ = afterPrefix(readLine(fds[0]), "ca file: ");
+  pageUrl_ = afterPrefix(readLine(fds[0]), "web page: ");
   // Later lines (state file, seeding) are few and short; the pipe's buffer holds them.
   close(fds[0]);
-  if (endpoint_.empty() || caFile_.empty()) {
-    ADD_FAILURE() << "korvane-sim did not announce its address and CA file";
+  if (endpoint_.empty() || caFile_.empty() || pageUrl_.empty()) {
+    ADD_FAILURE() << "korvane-sim did not announce its address, CA file and page";
     throw std::runtime_error("korvane-sim did not start");
   }
 }

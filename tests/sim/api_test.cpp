@@ -654,9 +654,14 @@ TEST(SimControls, OnlyRequestsForTheServicesOwnAddressAreServed) {
   for (const char* host : {"", "127.0.0.1", "127.0.0.1:8444", "rebound.example:8443",
                            "localhost.example:8443", "127.0.0.1:8443.example", "[::1]"})
     EXPECT_FALSE(api.hostAllowed(host)) << host;
-  // The service information names the service's own page.
+  // The service information names the service's own page, at the address a browser opens without the
+  // service's CA: the page's own plain HTTP port beside HTTPS.
   EXPECT_EQ(json::parse(api.handle("GET", "/v1/info/", "t", "").body)["update_gui_url"],
             "https://127.0.0.1:8443/ui/");
+  Api besideHttps(store, ApiOptions{});
+  besideHttps.setAddress("https", 8443, 8080);
+  EXPECT_EQ(json::parse(besideHttps.handle("GET", "/v1/info/", "t", "").body)["update_gui_url"],
+            "http://127.0.0.1:8080/ui/");
 }
 
 TEST(SimState, RestartResumesServiceTimeAsIfItHadKeptRunning) {

@@ -231,6 +231,10 @@ TEST(SimMachine, RehearsedFailureStrikesWhenThePhaseIsReached) {
   EXPECT_FALSE(failInPhase(now, 1, "disk full", at(5)));  // the current phase: at once
   EXPECT_EQ(now.status, Status::Failed);
   EXPECT_EQ(now.statusMessages.back(), "disk full");
+  // Without a reason of the user's: before Test the new group is still starting, so it failed to start.
+  Deployment starting = startDeployment(spec(Algorithm::Rb, true), env, "space", T0);
+  EXPECT_FALSE(failInPhase(starting, 1, "", at(5)));
+  EXPECT_EQ(starting.statusMessages.back(), "web-v2 failed to start in phase Rampup");
 
   Deployment late = startDeployment(spec(Algorithm::Rb, true), env, "space", T0);
   advance(late, at(400), env);
