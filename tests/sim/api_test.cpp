@@ -271,18 +271,35 @@ TEST(SimState, ArmedFailuresSurviveARestart) {
   {
     Store store(clock, Environment{}, path, IdSource(1));
     Api api(store, ApiOptions{});
-    ASSERT_EQ(
-        api.handle("POST", "/control/fail", "t", R"({"deployment":"nightly","phase":1,"space":"sp"})").status,
-        200);
+    for (const char* body : {R"({"deployment":"nightly","phase":1,"space":"sp","message":"disk full"})",
+                             R"({"deployment":"weekly","phase":"test","space":"other"})"})
+      ASSERT_EQ(api.handle("POST", "/control/fail", "t", body).status, 200) << body;
   }
   auto saved = readStateFile(path);
   ASSERT_TRUE(saved);
   Store store(clock, Environment{}, path, IdSource(2));
   store.restore(std::move(*saved));
   Api api(store, ApiOptions{});
+  // Each comes back with its space, phase and reason.
+  EXPECT_EQ(
+      json::parse(api.handle("GET", "/control/", "t", "").body)["armed"],
+      json::parse(
+          R"([{"deployment":null,"label":"nightly","space":"sp","phase":"Rampup","message":"disk full"},)"
+          R"({"deployment":null,"label":"weekly","space":"other","phase":"Test","message":""}])"));
   const Reply created = api.handle("POST", "/v1/sp/update/", "t", createBody("nightly", true));
   ASSERT_EQ(created.status, 201);
-  EXPECT_EQ(json::parse(created.body)["status"], "FAILED");
+  const json d = json::parse(created.body);
+  EXPECT_EQ(d["status"], "FAILED");
+  EXPECT_EQ(d["current_phase"], 1);
+  EXPECT_EQ(d["status_messages"].back(), "disk full");
+  // The other space's is for that space only, and still armed.
+  const Reply elsewhere =
+      api.handle("POST", "/v1/sp/update/", "t", createBody("weekly", true, "db-v2", "db-v1"));
+  ASSERT_EQ(elsewhere.status, 201);
+  EXPECT_EQ(json::parse(elsewhere.body)["status"], "IN_PROGRESS");
+  const json armed = json::parse(api.handle("GET", "/control/", "t", "").body)["armed"];
+  ASSERT_EQ(armed.size(), 1u);
+  EXPECT_EQ(armed[0]["space"], "other");
 }
 
 TEST(SimState, SeededHistoryIsTheSameEveryTime) {

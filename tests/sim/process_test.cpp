@@ -536,13 +536,24 @@ TEST(SimSafety, NoFileIsWrittenThroughASymbolicLink) {
   const std::string precious = dir.file("precious");
   mkdir(dir.file("real").c_str(), 0700);
   ASSERT_EQ(symlink(dir.file("real").c_str(), dir.file("linked-certs").c_str()), 0);
-  // Files the user names are refused when they are links, with a line that says so.
+  // Files the user names are refused when they are links, to a file or to none, with a line that says
+  // so.
   for (const char* name : {"journal", "linked-env", "linked-state"})
     ASSERT_EQ(symlink(precious.c_str(), dir.file(name).c_str()), 0) << name;
+  for (const char* name : {"dangling-journal", "dangling-env", "dangling-state"})
+    ASSERT_EQ(symlink(dir.file("nowhere").c_str(), dir.file(name).c_str()), 0) << name;
+  auto refusal = [&](const std::string& what, const std::string& name) {
+    return "korvane-sim: " + what + " " + dir.file(name) +
+           " is a symbolic link: name the file itself (korvane-sim neither writes through a link nor "
+           "replaces one)\n";
+  };
   const struct {
     std::vector<std::string> args;
     std::string err;
   } refused[] = {
+      {{"--journal", dir.file("dangling-journal")}, refusal("--journal", "dangling-journal")},
+      {{"--env-file", dir.file("dangling-env")}, refusal("--env-file", "dangling-env")},
+      {{"--state", dir.file("dangling-state")}, refusal("state file", "dangling-state")},
       {{"--journal", dir.file("journal")},
        "korvane-sim: --journal " + dir.file("journal") +
            " is a symbolic link: name the file itself (korvane-sim neither writes through a link nor "
@@ -563,15 +574,19 @@ TEST(SimSafety, NoFileIsWrittenThroughASymbolicLink) {
       args.erase(args.begin());
     else
       args.insert(args.begin(), "--http");
+    args.push_back("--background");  // a service that took the link returns, to be stopped, and fails
     const auto r = runSim(args);
-    EXPECT_EQ(r.status, 1) << args.back();
+    if (const auto pid = r.out.find("pid: "); pid != std::string::npos)
+      kill(std::stoi(r.out.substr(pid + 5)), SIGTERM);
+    EXPECT_EQ(r.status, 1) << c.args.back();
     if (!c.err.empty()) {
       EXPECT_EQ(r.err, c.err);
     } else {
       EXPECT_NE(r.err.find("symbolic link"), std::string::npos) << r.err;
     }
   }
-  EXPECT_FALSE(std::filesystem::exists(dir.file("linked-state.lock")));
+  for (const char* name : {"linked-state.lock", "dangling-state.lock", "nowhere"})
+    EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
 
   // Links planted where the service's own files go are replaced, never followed.
   mkdir(dir.file("certs").c_str(), 0700);
@@ -666,13 +681,18 @@ TEST(SimControls, ADelayedServiceHoldsUpNeitherTheControlsNorThePage) {
       c.set_read_timeout(60, 0);
       if (c.Get("/v1/info/", kAuth)) ++answered;
     });
-  for (int i = 0; i < 10; ++i) {  // while they wait, the controls and the page answer
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    auto clock = client.Get("/control/clock", kAuth);
-    auto page = client.Get("/ui/state.json");
-    EXPECT_TRUE(clock && clock->status == 200 && page && page->status == 200) << "round " << i;
-    if (!clock || !page) break;
+  // Every one of them is held (the fault has taken it) while the controls and the page still answer.
+  long long taken = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (taken < 16 && std::chrono::steady_clock::now() < until) {
+    auto shown = client.Get("/control/", kAuth);
+    ASSERT_TRUE(shown && shown->status == 200) << "the controls did not answer with " << taken << " held";
+    taken = json::parse(shown->body)["faults"][0]["injected"].get<long long>();
+    if (taken < 16) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  ASSERT_EQ(taken, 16);
+  auto page = client.Get("/ui/state.json");
+  EXPECT_TRUE(page && page->status == 200);
   EXPECT_EQ(answered, 0);    // the delayed ones are still waiting
   EXPECT_EQ(sim.stop(), 0);  // stopping ends their wait
   for (auto& t : delayed) t.join();
