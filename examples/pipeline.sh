@@ -70,19 +70,22 @@ status_of() {
   cf korvane-check-status "$label" --quiet 2>/dev/null | sed 's/\x1b\[[0-9;]*m//g' | tail -n 1
 }
 
-# Rolls back unless the deployment still runs (or waits, paused by someone who will resume it).
+# Rolls back unless the deployment still runs (or waits, paused by someone who will resume it). With
+# a status (wait_for_status's), a deployment already there sets `reached` instead: one look decides.
 keep_running() {
   local status
   status=$(status_of)
   case $status in
     in_progress | paused) ;;
     "") roll_back "the deployment's status could not be read" ;;
+    "${1:-}") reached=1 ;;
     *) roll_back "the service stopped the deployment (status: $status)" ;;
   esac
 }
 
 # wait_for_phase PHASE / wait_for_status STATUS: succeeds once the deployment is there, fails after
-# $wait; rolls back as soon as the service stops the deployment.
+# $wait. Each round starts with a look at the status, so a deployment the service stops, in any phase,
+# is rolled back at once.
 wait_for_phase() {
   local deadline=$((SECONDS + wait_seconds))
   while keep_running; do
@@ -91,12 +94,12 @@ wait_for_phase() {
   done
 }
 wait_for_status() {
-  local deadline=$((SECONDS + wait_seconds))
-  while :; do
+  local deadline=$((SECONDS + wait_seconds)) reached=
+  while keep_running "$1" && [ -z "$reached" ]; do
     cf korvane-check-status "$label" --status "$1" --wait "$round" && return 0
-    keep_running
     [ "$SECONDS" -lt "$deadline" ] || return 1
   done
+  return 0  # reached at a look between rounds
 }
 
 say "releasing $to in place of $from as $label"

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 # KORVANE_BUILD_DIR picks another build folder for the release preset (default build/release).
 build=${KORVANE_BUILD_DIR:-build/release}
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --demo  # only what the demo builds and runs; scripts/test.sh installs the rest
 bash scripts/fetch-simdjson.sh
 bash scripts/fetch-httplib.sh
 bash scripts/fetch-curl.sh

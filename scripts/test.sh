@@ -3,7 +3,7 @@
 # the whole suite, the ThreadSanitizer build runs the tests of the code with threads, and the release
 # build (what users install) runs the tests of whole programs (label e2e: the plug-in, the host
 # emulator and the local service end to end), after the release files have been packaged into dist/
-# (scripts/package.sh: linux64, linux arm64, the local service) for the tests of the files themselves.
+# (scripts/package.sh: every file it writes) for the tests of the files themselves.
 # The arm64 plug-in runs under user-mode emulation in the tests labelled "emulated", the win64 plug-in
 # under wine in those labelled "wine" (leave them out locally with `ctest --preset release -LE
 # 'emulated|wine'`); the unit tests of the Windows platform files are built for Windows (preset win64)

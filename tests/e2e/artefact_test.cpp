@@ -96,8 +96,8 @@ TEST_F(Linux64Plugin, AnnouncesTheBuildsVersionAndRunsACommandAgainstThePackaged
   const ChildResult r = host.run({"korvane-service-info"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(afterFirstLine(r.out), "OK\n\nservice endpoint: " + sim.endpoint() +
-                                       "\nserver version: 7.7.7\nUI endpoint: " + sim.endpoint() +
-                                       "/ui/\nbackends:\n   local\n");
+                                       "\nserver version: 7.7.7\nUI endpoint: " + sim.pageUrl() +
+                                       "\nbackends:\n   local\n");
 }
 
 TEST_F(Linux64Plugin, ErrorsThrownOnWorkerThreadsAreCaught) {

@@ -14,8 +14,8 @@ TEST(E2eHarness, ThePluginReachesTheServiceAndTheJournalShowsTheRequest) {
   const ChildResult r = host.run({"korvane-service-info"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(afterFirstLine(r.out), "OK\n\nservice endpoint: " + sim.endpoint() +
-                                       "\nserver version: 7.7.7\nUI endpoint: " + sim.endpoint() +
-                                       "/ui/\nbackends:\n   local\n");
+                                       "\nserver version: 7.7.7\nUI endpoint: " + sim.pageUrl() +
+                                       "\nbackends:\n   local\n");
   const auto received = sim.requests();
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].method, "GET");

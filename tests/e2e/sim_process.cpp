@@ -70,19 +70,18 @@ SimProcess::SimProcess(std::vector<std::string> extraArgs, std::string program) 
   }
   endpoint_ = afterPrefix(readLine(fds[0]), "listening on ");
   caFile_ = afterPrefix(readLine(fds[0]), "ca file: ");
+  pageUrl_ = afterPrefix(readLine(fds[0]), "web page: ");
   // Later lines (state file, seeding) are few and short; the pipe's buffer holds them.
   close(fds[0]);
-  if (endpoint_.empty() || caFile_.empty()) {
-    ADD_FAILURE() << "korvane-sim did not announce its address and CA file";
+  if (endpoint_.empty() || caFile_.empty() || pageUrl_.empty()) {
+    ADD_FAILURE() << "korvane-sim did not announce its address, CA file and page";
     throw std::runtime_error("korvane-sim did not start");
   }
 }
 
 SimProcess::~SimProcess() {
   if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  int status = 0;
-  waitpid(pid_, &status, 0);
+  if (stopChild(pid_, 10) == -1) ADD_FAILURE() << "korvane-sim did not stop within 10 s of SIGTERM";
 }
 
 std::vector<SimRequest> SimProcess::requests() const {

@@ -38,6 +38,7 @@ class SimProcess {
 
   const std::string& endpoint() const { return endpoint_; }  // https://127.0.0.1:PORT
   const std::string& caFile() const { return caFile_; }
+  const std::string& pageUrl() const { return pageUrl_; }  // http://127.0.0.1:PORT/ui/, the page's own
 
   // Every request served so far, in order.
   std::vector<SimRequest> requests() const;
@@ -53,6 +54,7 @@ class SimProcess {
   pid_t pid_ = -1;
   std::string endpoint_;
   std::string caFile_;
+  std::string pageUrl_;
 };
 
 // Access token, space and login of every PluginHost, as the service and the plug-in see them.

@@ -57,6 +57,15 @@ TEST(ListSplitter, WhiteSpaceOutsideStringsIsThinnedOut) {
   ASSERT_EQ(s.documents.size(), 1u);
   EXPECT_EQ(s.documents[0].substr(0, 13), "{\"a\":{\"x\":1 }");
   EXPECT_NE(s.documents[0].find("\"two  spaces\\\"  \""), std::string::npos) << s.documents[0].substr(0, 200);
+
+  // A string that thinning passes meet halfway keeps all of its white space, after an escaped quote
+  // and before an escaped backslash; the white space after it is thinned as before.
+  const std::string inside = "a\\\"" + std::string(300 << 10, ' ') + "\\\\";
+  const Split t = split({"{\"a\":{\"label\":\"" + inside + "\"", whiteSpace(300 << 10), "}}"});
+  EXPECT_FALSE(t.refused);
+  ASSERT_EQ(t.documents.size(), 1u);
+  EXPECT_NE(t.documents[0].find("\"" + inside + "\""), std::string::npos);
+  EXPECT_LT(t.documents[0].size(), inside.size() + (200 << 10));
 }
 
 TEST(ListSplitter, AMemberPastItsLimitEndsTheCutting) {

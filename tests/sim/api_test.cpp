@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <thread>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -270,18 +271,35 @@ TEST(SimState, ArmedFailuresSurviveARestart) {
   {
     Store store(clock, Environment{}, path, IdSource(1));
     Api api(store, ApiOptions{});
-    ASSERT_EQ(
-        api.handle("POST", "/control/fail", "t", R"({"deployment":"nightly","phase":1,"space":"sp"})").status,
-        200);
+    for (const char* body : {R"({"deployment":"nightly","phase":1,"space":"sp","message":"disk full"})",
+                             R"({"deployment":"weekly","phase":"test","space":"other"})"})
+      ASSERT_EQ(api.handle("POST", "/control/fail", "t", body).status, 200) << body;
   }
   auto saved = readStateFile(path);
   ASSERT_TRUE(saved);
   Store store(clock, Environment{}, path, IdSource(2));
   store.restore(std::move(*saved));
   Api api(store, ApiOptions{});
+  // Each comes back with its space, phase and reason.
+  EXPECT_EQ(
+      json::parse(api.handle("GET", "/control/", "t", "").body)["armed"],
+      json::parse(
+          R"([{"deployment":null,"label":"nightly","space":"sp","phase":"Rampup","message":"disk full"},)"
+          R"({"deployment":null,"label":"weekly","space":"other","phase":"Test","message":""}])"));
   const Reply created = api.handle("POST", "/v1/sp/update/", "t", createBody("nightly", true));
   ASSERT_EQ(created.status, 201);
-  EXPECT_EQ(json::parse(created.body)["status"], "FAILED");
+  const json d = json::parse(created.body);
+  EXPECT_EQ(d["status"], "FAILED");
+  EXPECT_EQ(d["current_phase"], 1);
+  EXPECT_EQ(d["status_messages"].back(), "disk full");
+  // The other space's is for that space only, and still armed.
+  const Reply elsewhere =
+      api.handle("POST", "/v1/sp/update/", "t", createBody("weekly", true, "db-v2", "db-v1"));
+  ASSERT_EQ(elsewhere.status, 201);
+  EXPECT_EQ(json::parse(elsewhere.body)["status"], "IN_PROGRESS");
+  const json armed = json::parse(api.handle("GET", "/control/", "t", "").body)["armed"];
+  ASSERT_EQ(armed.size(), 1u);
+  EXPECT_EQ(armed[0]["space"], "other");
 }
 
 TEST(SimState, SeededHistoryIsTheSameEveryTime) {
@@ -425,9 +443,11 @@ TEST_F(SimApi, ControlsFailADeploymentInAPhase) {
 
   // Armed for a deployment a pipeline has yet to create: it fails when it reaches the phase, which
   // for Initial is at its creation, before an automatic deployment moves on into Rampup.
-  for (const auto& [phase, label] : {std::pair{1, "nightly"}, std::pair{0, "at-once"}}) {
+  // A phase by its number, as a JSON number or as text.
+  for (const auto& [phase, given, label] :
+       {std::tuple{1, json(1), "nightly"}, std::tuple{0, json("0"), "at-once"}}) {
     SCOPED_TRACE(label);
-    const Reply armed = fail(json{{"deployment", label}, {"phase", phase}}.dump());
+    const Reply armed = fail(json{{"deployment", label}, {"phase", given}}.dump());
     ASSERT_EQ(armed.status, 200);
     EXPECT_EQ(json::parse(armed.body)["armed"], true);
     const Reply created =
@@ -439,16 +459,30 @@ TEST_F(SimApi, ControlsFailADeploymentInAPhase) {
     EXPECT_EQ(made["phases"][phase]["completion_time"], made["phases"][phase]["start_time"]);
   }
 
+  // Each refusal names what is wrong, and what may be given.
+  const std::string phases = "\"phase\" must be initial, rampup, test or rampdown (or 0 to 3)";
+  const std::string final = "A deployment cannot fail in phase Final";
   struct Case {
     std::string body;
     int status;
+    std::string message;  // its start
   };
   for (const Case& c :
-       {Case{R"({"deployment":"web"})", 400}, Case{R"({"deployment":"x","phase":"final"})", 400},
-        Case{R"({"phase":"test"})", 400}, Case{"[1]", 400},
-        Case{R"({"deployment":")" + id + R"(","phase":"rampdown"})", 409}}) {  // failed already
+       {Case{R"({"deployment":"web"})", 400, phases},
+        Case{R"({"deployment":"x","phase":"ramp-up"})", 400, phases + ", not ramp-up"},
+        Case{R"({"deployment":"x","phase":5})", 400, phases + ", not 5"},
+        Case{R"({"deployment":"x","phase":"-1"})", 400, phases + ", not -1"},
+        Case{R"({"deployment":"x","phase":true})", 400, phases + ", not true"},
+        Case{R"({"deployment":"x","phase":"final"})", 400, final},
+        Case{R"({"deployment":"x","phase":"4"})", 400, final},
+        Case{R"({"phase":"test"})", 400, "\"deployment\" must name the deployment: its label or id"},
+        Case{R"({"deployment":"","phase":2})", 400, "\"deployment\" must name the deployment"},
+        Case{"[1]", 400, "The request body must be a JSON object"},
+        Case{R"({"deployment":")" + id + R"(","phase":"rampdown"})", 409, ""}}) {  // failed already
     SCOPED_TRACE(c.body);
-    EXPECT_EQ(fail(c.body).status, c.status);
+    const Reply r = fail(c.body);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(json::parse(r.body)["message"].get<std::string>().substr(0, c.message.size()), c.message);
   }
   EXPECT_EQ(call("GET", "/control/fail").status, 405);
   EXPECT_EQ(call("POST", "/control/jump").status, 404);
@@ -637,9 +671,14 @@ TEST(SimControls, OnlyRequestsForTheServicesOwnAddressAreServed) {
   for (const char* host : {"", "127.0.0.1", "127.0.0.1:8444", "rebound.example:8443",
                            "localhost.example:8443", "127.0.0.1:8443.example", "[::1]"})
     EXPECT_FALSE(api.hostAllowed(host)) << host;
-  // The service information names the service's own page.
+  // The service information names the service's own page, at the address a browser opens without the
+  // service's CA: the page's own plain HTTP port beside HTTPS.
   EXPECT_EQ(json::parse(api.handle("GET", "/v1/info/", "t", "").body)["update_gui_url"],
             "https://127.0.0.1:8443/ui/");
+  Api besideHttps(store, ApiOptions{});
+  besideHttps.setAddress("https", 8443, 8080);
+  EXPECT_EQ(json::parse(besideHttps.handle("GET", "/v1/info/", "t", "").body)["update_gui_url"],
+            "http://127.0.0.1:8080/ui/");
 }
 
 TEST(SimState, RestartResumesServiceTimeAsIfItHadKeptRunning) {

@@ -194,6 +194,25 @@ TEST(SimMachine, PauseFreezesTheClock) {
   EXPECT_EQ(*d.phases[1].completion, at(10'150));
 }
 
+TEST(SimMachine, AFailureArmedWhilePausedStrikesOnlyWhenThePhaseIsReached) {
+  const Environment env;
+  Deployment d = startDeployment(spec(Algorithm::Rb, true), env, "space", T0);  // Rampup until 300 s
+  advance(d, at(100), env);
+  EXPECT_FALSE(pause(d, at(100)));
+  EXPECT_FALSE(failInPhase(d, 2, "", at(110)));
+  advance(d, at(10'000), env);  // paused, so Test is never reached
+  EXPECT_EQ(d.status, Status::Paused);
+  EXPECT_EQ(d.currentPhase, Phase::Rampup);
+  EXPECT_FALSE(resume(d, at(10'000)));
+  advance(d, at(10'199), env);
+  EXPECT_EQ(d.status, Status::InProgress);
+  advance(d, at(10'300), env);  // Rampup's 300 s are over at 10'200
+  EXPECT_EQ(d.status, Status::Failed);
+  EXPECT_EQ(d.currentPhase, Phase::Test);
+  EXPECT_EQ(*d.phases[2].completion, at(10'200));
+  EXPECT_EQ(d.statusMessages.back(), "Instance 1 of web-v2 crashed in phase Test");
+}
+
 TEST(SimMachine, RollbackRestoresTheGroups) {
   Environment env;
   env.rollbackDuration = seconds(10);
@@ -231,6 +250,10 @@ TEST(SimMachine, RehearsedFailureStrikesWhenThePhaseIsReached) {
   EXPECT_FALSE(failInPhase(now, 1, "disk full", at(5)));  // the current phase: at once
   EXPECT_EQ(now.status, Status::Failed);
   EXPECT_EQ(now.statusMessages.back(), "disk full");
+  // Without a reason of the user's: before Test the new group is still starting, so it failed to start.
+  Deployment starting = startDeployment(spec(Algorithm::Rb, true), env, "space", T0);
+  EXPECT_FALSE(failInPhase(starting, 1, "", at(5)));
+  EXPECT_EQ(starting.statusMessages.back(), "web-v2 failed to start in phase Rampup");
 
   Deployment late = startDeployment(spec(Algorithm::Rb, true), env, "space", T0);
   advance(late, at(400), env);

@@ -163,7 +163,7 @@ TEST(SimPage, ShowsEveryStatusAsThePluginWordsItAndFitsAPhone) {
   EXPECT_EQ(browser.evaluate("document.getElementById('controls-summary').textContent"),
             "1 fault, 1 failure armed");
   EXPECT_EQ(browser.evaluate("document.querySelector('#controls li').textContent"),
-            "#1 status=503 on requests matching ^PUT , 2 at most: taken 0 of 0 (down for maintenance)");
+            "#1 status=503 on requests matching ^PUT , 2 at most: none has come yet (down for maintenance)");
   save("korvane-sim-page-1280.png", browser.screenshot());
 
   // The filter.

@@ -23,6 +23,7 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -73,15 +74,37 @@ TEST(SimProcess, ServesHttpsWithTheCaItWrites) {
 TEST(SimProcess, RefusesAPortAnotherServiceHolds) {
   SimProcess first({"--http"});
   const std::string port = std::to_string(first.port(first.line()));
-  for (const char* scheme : {"--http", "--no-compression"}) {  // plain and over TLS
-    const auto r = runSim({"--background", scheme, "--port", port});
-    EXPECT_EQ(r.status, 1) << scheme;
+  // Plain, over TLS, and the page's own port beside TLS. A start over TLS makes its certificates in a
+  // folder of its own under TMPDIR first: a start that fails takes it away again, private key and all.
+  korvane::testing::TempDir tmp;
+  for (const auto& options : std::vector<std::vector<std::string>>{
+           {"--http", "--port", port}, {"--no-compression", "--port", port}, {"--page-port", port}}) {
+    std::vector<std::string> args{kSim, "--background"};
+    args.insert(args.end(), kTokenOptions.begin(), kTokenOptions.end());
+    args.insert(args.end(), options.begin(), options.end());
+    const auto r = korvane::testing::runProgram(args, {kTokenVariable, "TMPDIR=" + tmp.path()});
+    EXPECT_EQ(r.status, 1) << options[0];
     if (const auto pid = r.out.find("pid: "); pid != std::string::npos)
       kill(std::stoi(r.out.substr(pid + 5)), SIGTERM);
-    EXPECT_EQ(r.err, "korvane-sim: cannot listen on 127.0.0.1:" + port + ": the port is in use\n") << scheme;
+    EXPECT_EQ(r.err, "korvane-sim: cannot listen on 127.0.0.1:" + port + ": the port is in use\n")
+        << options[0];
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << options[0];
   }
   httplib::Client client("127.0.0.1", std::stoi(port));
   EXPECT_EQ(client.Get("/v1/info/", kAuth)->status, 200);  // the first one still serves
+}
+
+// A stop may come at any moment after start, also before the listeners' loops run, where a lost stop
+// would leave the service running for good. Each start here is stopped as soon as it names its address
+// and must end within a few seconds; over TLS the page has a listener of its own. Bounded in count and
+// in time.
+TEST(SimProcess, StopsWhenToldAtOnceAfterStart) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int i = 0; i < 120 && std::chrono::steady_clock::now() < until; ++i) {
+    SimProcess sim({i % 2 ? "--http" : "--no-compression"});
+    ASSERT_EQ(sim.line().rfind("listening on ", 0), 0u) << "start " << i;
+    ASSERT_EQ(sim.stop(5), 0) << "start " << i;
+  }
 }
 
 TEST(SimProcess, NotesAClockTooFastForThePluginsChecks) {
@@ -437,6 +460,27 @@ TEST(SimControlClient, DrivesTheServiceWithoutATokenOnAnyCommandLine) {
       r.err,
       "korvane-sim control: A deployment cannot fail in phase Final: it fails in Initial, Rampup, Test or "
       "Rampdown (0 to 3); entering Final completes it (status 400)\n");
+  // A phase by its number, as typed; what is wrong is named with what may be given.
+  r = control({"--env-file", env, "fail", "web", "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(json::parse(r.out)["armed"], true);
+  for (const auto& [args, status, err] : std::vector<std::tuple<std::vector<std::string>, int, std::string>>{
+           {{"fail", "web", "ramp-up"},
+            1,
+            "\"phase\" must be initial, rampup, test or rampdown (or 0 to 3), not ramp-up (status 400)"},
+           {{"fail", "web", "5"},
+            1,
+            "\"phase\" must be initial, rampup, test or rampdown (or 0 to 3), not 5 (status 400)"},
+           {{"fault", "status=600"}, 1, "status=CODE takes a status from 400 to 599, not 600 (status 400)"},
+           {{"clock", "advance", "-5"}, 2, "advance takes a number of seconds from 0, not -5"}}) {
+    std::vector<std::string> line{"--env-file", env};
+    line.insert(line.end(), args.begin(), args.end());
+    r = control(line);
+    EXPECT_EQ(r.status, status) << args[0];
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "korvane-sim control: " + err);
+  }
+  r = control({"--env-file", env, "cancel-fail", "--all"});
+  ASSERT_EQ(r.status, 0) << r.err;
 
   // A shell that sourced the environment file needs no option.
   const auto vars = sourced(env);
@@ -492,13 +536,24 @@ TEST(SimSafety, NoFileIsWrittenThroughASymbolicLink) {
   const std::string precious = dir.file("precious");
   mkdir(dir.file("real").c_str(), 0700);
   ASSERT_EQ(symlink(dir.file("real").c_str(), dir.file("linked-certs").c_str()), 0);
-  // Files the user names are refused when they are links, with a line that says so.
+  // Files the user names are refused when they are links, to a file or to none, with a line that says
+  // so.
   for (const char* name : {"journal", "linked-env", "linked-state"})
     ASSERT_EQ(symlink(precious.c_str(), dir.file(name).c_str()), 0) << name;
+  for (const char* name : {"dangling-journal", "dangling-env", "dangling-state"})
+    ASSERT_EQ(symlink(dir.file("nowhere").c_str(), dir.file(name).c_str()), 0) << name;
+  auto refusal = [&](const std::string& what, const std::string& name) {
+    return "korvane-sim: " + what + " " + dir.file(name) +
+           " is a symbolic link: name the file itself (korvane-sim neither writes through a link nor "
+           "replaces one)\n";
+  };
   const struct {
     std::vector<std::string> args;
     std::string err;
   } refused[] = {
+      {{"--journal", dir.file("dangling-journal")}, refusal("--journal", "dangling-journal")},
+      {{"--env-file", dir.file("dangling-env")}, refusal("--env-file", "dangling-env")},
+      {{"--state", dir.file("dangling-state")}, refusal("state file", "dangling-state")},
       {{"--journal", dir.file("journal")},
        "korvane-sim: --journal " + dir.file("journal") +
            " is a symbolic link: name the file itself (korvane-sim neither writes through a link nor "
@@ -519,15 +574,19 @@ TEST(SimSafety, NoFileIsWrittenThroughASymbolicLink) {
       args.erase(args.begin());
     else
       args.insert(args.begin(), "--http");
+    args.push_back("--background");  // a service that took the link returns, to be stopped, and fails
     const auto r = runSim(args);
-    EXPECT_EQ(r.status, 1) << args.back();
+    if (const auto pid = r.out.find("pid: "); pid != std::string::npos)
+      kill(std::stoi(r.out.substr(pid + 5)), SIGTERM);
+    EXPECT_EQ(r.status, 1) << c.args.back();
     if (!c.err.empty()) {
       EXPECT_EQ(r.err, c.err);
     } else {
       EXPECT_NE(r.err.find("symbolic link"), std::string::npos) << r.err;
     }
   }
-  EXPECT_FALSE(std::filesystem::exists(dir.file("linked-state.lock")));
+  for (const char* name : {"linked-state.lock", "dangling-state.lock", "nowhere"})
+    EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
 
   // Links planted where the service's own files go are replaced, never followed.
   mkdir(dir.file("certs").c_str(), 0700);
@@ -622,13 +681,18 @@ TEST(SimControls, ADelayedServiceHoldsUpNeitherTheControlsNorThePage) {
       c.set_read_timeout(60, 0);
       if (c.Get("/v1/info/", kAuth)) ++answered;
     });
-  for (int i = 0; i < 10; ++i) {  // while they wait, the controls and the page answer
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    auto clock = client.Get("/control/clock", kAuth);
-    auto page = client.Get("/ui/state.json");
-    EXPECT_TRUE(clock && clock->status == 200 && page && page->status == 200) << "round " << i;
-    if (!clock || !page) break;
+  // Every one of them is held (the fault has taken it) while the controls and the page still answer.
+  long long taken = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (taken < 16 && std::chrono::steady_clock::now() < until) {
+    auto shown = client.Get("/control/", kAuth);
+    ASSERT_TRUE(shown && shown->status == 200) << "the controls did not answer with " << taken << " held";
+    taken = json::parse(shown->body)["faults"][0]["injected"].get<long long>();
+    if (taken < 16) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  ASSERT_EQ(taken, 16);
+  auto page = client.Get("/ui/state.json");
+  EXPECT_TRUE(page && page->status == 200);
   EXPECT_EQ(answered, 0);    // the delayed ones are still waiting
   EXPECT_EQ(sim.stop(), 0);  // stopping ends their wait
   for (auto& t : delayed) t.join();

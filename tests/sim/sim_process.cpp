@@ -63,12 +63,19 @@ int SimProcess::port(const std::string& addressLine) {
   return std::stoi(addressLine.substr(addressLine.rfind(':') + 1));
 }
 
-int SimProcess::stop() {
-  kill(pid_, SIGTERM);
-  int status = 0;
-  waitpid(pid_, &status, 0);
+int SimProcess::stop(int seconds) {
+  const int status = korvane::testing::stopChild(pid_, seconds);
+  if (status == -1) {
+    // What it wrote and nobody read yet; the pipe's writer is gone, so this ends.
+    std::string rest;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out_, buffer, sizeof buffer)) > 0;) rest.append(buffer, n);
+    ADD_FAILURE() << "korvane-sim (pid " << pid_ << ") did not stop within " << seconds
+                  << " s of SIGTERM; it wrote:\n"
+                  << rest;
+  }
   pid_ = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return status;
 }
 
 }  // namespace korvane::sim

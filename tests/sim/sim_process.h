@@ -38,7 +38,8 @@ class SimProcess {
   static int port(const std::string& addressLine);
   pid_t pid() const { return pid_; }
   // Stops it with SIGTERM and returns its exit status (128 + signal number when a signal ended it).
-  int stop();
+  // A service still running `seconds` later fails the test with what it wrote, is killed, and gives -1.
+  int stop(int seconds = 10);
 
  private:
   pid_t pid_ = -1;

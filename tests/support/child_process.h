@@ -51,4 +51,9 @@ class TempDir {
 
 std::string readFile(const std::string& path);
 
+// Stops a child process with SIGTERM and waits for it at most `seconds`. Returns its exit status
+// (128 + signal number when a signal ended it), or -1 when it was still running then: it is then
+// killed, so no test waits on a hung child.
+int stopChild(int pid, int seconds);
+
 }  // namespace korvane::testing

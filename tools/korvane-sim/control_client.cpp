@@ -1,5 +1,6 @@
 #include "control_client.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -67,7 +68,8 @@ Built clock(const Command& c) {
   if (action == "advance" && c.words.size() == 2) {
     char* end = nullptr;
     const double seconds = std::strtod(c.words[1].c_str(), &end);
-    if (*end != '\0' || c.words[1].empty()) return "advance takes a number of seconds, not " + c.words[1];
+    if (*end != '\0' || c.words[1].empty() || !std::isfinite(seconds) || seconds < 0)
+      return "advance takes a number of seconds from 0, not " + c.words[1];
     return Request{"POST", "/control/clock",
                    ordered_json{{"action", "advance"}, {"seconds", seconds}}.dump()};
   }

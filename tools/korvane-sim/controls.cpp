@@ -14,17 +14,19 @@ std::string lower(std::string text) {
   return text;
 }
 
-// The phase a control request names: its number (0 to 4) or its name in any letter case.
+// The phase a control request names: its number (0 to 4), as a JSON number or as text (the control
+// client sends what was typed), or its name in any letter case.
 std::optional<int> phaseOf(const Json& value) {
-  if (value.is_number_integer()) {
-    const long long n = value.get<long long>();
-    if (n >= 0 && n < kPhaseCount) return static_cast<int>(n);
-    return std::nullopt;
+  std::optional<long long> number;
+  if (value.is_number_integer()) number = value.get<long long>();
+  if (!value.is_string() && !number) return std::nullopt;
+  if (value.is_string()) {
+    const std::string name = lower(value.get<std::string>());
+    for (int i = 0; i < kPhaseCount; ++i)
+      if (name == lower(phaseName(static_cast<Phase>(i)))) return i;
+    number = wholeNumber<long long>(name);
   }
-  if (!value.is_string()) return std::nullopt;
-  const std::string name = lower(value.get<std::string>());
-  for (int i = 0; i < kPhaseCount; ++i)
-    if (name == lower(phaseName(static_cast<Phase>(i)))) return i;
+  if (number && *number >= 0 && *number < kPhaseCount) return static_cast<int>(*number);
   return std::nullopt;
 }
 
@@ -45,10 +47,7 @@ Reply answer(const Json& j) {
 std::variant<Fault, Reply> faultOf(const Json& j) {
   if (!j.is_object()) return badRequest("Each fault must be a JSON object");
   std::optional<Fault> fault = parseFaultKind(textMember(j, "fault"));
-  if (!fault)
-    return badRequest(
-        "\"fault\" must be one of delay=MS, html404, 500-status-text-only, malformed-body, empty-body, "
-        "drop-connection, status=CODE, answer=STATUS:BODY");
+  if (!fault) return badRequest(faultKindError(textMember(j, "fault")));
   fault->message = textMember(j, "message");
   fault->pattern = textMember(j, "path");
   for (auto [key, into] : {std::pair{"skip", &fault->skip}, std::pair{"count", &fault->count}}) {
@@ -133,10 +132,15 @@ Reply Controls::fail(const std::string& method, const std::vector<std::string>& 
   if (segments.size() != 1) return methodNotAllowed(method, "/control/fail/" + segments[1], "DELETE");
   if (method != "POST") return methodNotAllowed(method, "/control/fail", "POST, DELETE");
   const std::string key = textMember(j, "deployment");
+  if (key.empty()) return badRequest("\"deployment\" must name the deployment: its label or id");
   const auto phase = j.contains("phase") ? phaseOf(j.at("phase")) : std::nullopt;
-  if (key.empty() || !phase)
-    return badRequest(
-        "Name the deployment (\"deployment\": label or id) and the phase (\"phase\": a name or 0 to 3)");
+  if (!phase) {
+    const std::string given = !j.contains("phase")        ? ""
+                              : j.at("phase").is_string() ? j.at("phase").get<std::string>()
+                                                          : j.at("phase").dump();
+    return badRequest("\"phase\" must be initial, rampup, test or rampdown (or 0 to 3)" +
+                      (given.empty() ? std::string() : ", not " + given));
+  }
   return fromOutcome(store_.failInPhase(textMember(j, "space"), key, *phase, textMember(j, "message")));
 }
 

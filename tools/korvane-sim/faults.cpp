@@ -42,6 +42,17 @@ std::optional<Fault> parseFaultKind(const std::string& text) {
   return f;
 }
 
+std::string faultKindError(const std::string& text) {
+  if (text.rfind("delay=", 0) == 0)
+    return "delay=MS takes a whole number of milliseconds, not " + text.substr(6);
+  if (text.rfind("status=", 0) == 0)
+    return "status=CODE takes a status from 400 to 599, not " + text.substr(7);
+  if (text.rfind("answer=", 0) == 0)
+    return "answer=STATUS:BODY takes a status from 100 to 599, then a colon and the body";
+  return "\"fault\" must be one of delay=MS, html404, 500-status-text-only, malformed-body, empty-body, "
+         "drop-connection, status=CODE, answer=STATUS:BODY";
+}
+
 std::string answerContentType(const std::string& body) {
   const std::size_t start = body.find_first_not_of(" \t\r\n");
   return start != std::string::npos && body[start] == '<' ? "text/html; charset=utf-8" : "application/json";

@@ -38,6 +38,9 @@ struct Fault {
 // "drop-connection", "status=CODE", "answer=STATUS:BODY" (STATUS 100 to 599, BODY any bytes, even
 // empty). nullopt for anything else.
 std::optional<Fault> parseFaultKind(const std::string& text);
+// Why parseFaultKind refuses `text`, in the user's words: what is wrong with its value, or the kinds
+// there are.
+std::string faultKindError(const std::string& text);
 
 // The Content-Type of an Answer fault's body: HTML when it starts with "<" (after blanks), else JSON.
 std::string answerContentType(const std::string& body);

@@ -116,8 +116,11 @@ Api::Api(Store& store, ApiOptions options, ScaledClock* clock)
 void Api::setAddress(const std::string& scheme, int port, int pagePort) {
   port_ = port;
   pagePort_ = pagePort;
+  // The page a person can open: beside HTTPS its own plain HTTP listener, which a browser opens
+  // without trusting the service's certificate authority.
   if (options_.service.uiUrl.empty())
-    options_.service.uiUrl = scheme + "://127.0.0.1:" + std::to_string(port) + "/ui/";
+    options_.service.uiUrl = pagePort ? "http://127.0.0.1:" + std::to_string(pagePort) + "/ui/"
+                                      : scheme + "://127.0.0.1:" + std::to_string(port) + "/ui/";
 }
 
 bool Api::hostAllowed(const std::string& host) const {

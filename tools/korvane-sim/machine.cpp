@@ -394,9 +394,12 @@ std::optional<Refusal> failInPhase(Deployment& d, int phase, const std::string& 
   if (phase < currentPhase)
     return conflict("Deployment " + name + " is already past phase " + phaseName(static_cast<Phase>(phase)) +
                     "; it is in phase " + phaseName(d.currentPhase));
-  d.failReason = reason.empty() ? "Instance 1 of " + d.groupB.label + " crashed in phase " +
-                                      phaseName(static_cast<Phase>(phase))
-                                : reason;
+  // Until Test the successor group is still starting and may have no instance yet to crash.
+  const std::string phaseText = phaseName(static_cast<Phase>(phase));
+  d.failReason = !reason.empty() ? reason
+                 : phase < static_cast<int>(Phase::Test)
+                     ? d.groupB.label + " failed to start in phase " + phaseText
+                     : "Instance 1 of " + d.groupB.label + " crashed in phase " + phaseText;
   if (phase == currentPhase) {
     fail(d, now, d.failReason);
     return std::nullopt;

@@ -73,6 +73,21 @@ std::string givenToken(const SimOptions& o) {
   return token;
 }
 
+// A folder this process made for itself, removed whenever the process leaves runService: after a stop,
+// and after a start that failed (a port in use), so no private key is left behind. The parent of a
+// service gone into the background leaves by _exit and so keeps the folder for its child.
+class OwnFolder {
+ public:
+  OwnFolder() = default;
+  OwnFolder(const OwnFolder&) = delete;
+  OwnFolder& operator=(const OwnFolder&) = delete;
+  ~OwnFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+};
+
 }  // namespace
 
 int runService(SimOptions o) {
@@ -103,17 +118,18 @@ int runService(SimOptions o) {
   if (o.seedCount > 0) seedDeployments(store, o.seedSpace, o.seedCount, clock.now());
 
   std::optional<CertificateFiles> tls;
-  std::string ownCertDir;  // a temporary folder made here, removed again when the service stops
+  OwnFolder ownCertDir;  // a temporary folder made here
   if (o.https) {
     if (!o.certFile.empty()) {
       tls = CertificateFiles{o.caFile, o.certFile, o.keyFile};
     } else {
       std::string dir = o.certDir;
       if (dir.empty()) {
-        std::string tmpl = "/tmp/korvane-sim-XXXXXX";
+        const char* tmp = std::getenv("TMPDIR");
+        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/korvane-sim-XXXXXX";
         if (!mkdtemp(tmpl.data()))
           throw std::runtime_error("cannot create a temporary folder for certificates");
-        dir = ownCertDir = tmpl;
+        dir = ownCertDir.path = tmpl;
       }
       tls = createCertificates(dir);
     }
@@ -182,7 +198,6 @@ int runService(SimOptions o) {
   signals.detach();
   server.run();
   store.persist();
-  if (!ownCertDir.empty()) std::filesystem::remove_all(ownCertDir);
   return 0;
 }
 

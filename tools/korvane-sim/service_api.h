@@ -14,7 +14,7 @@ namespace korvane::sim {
 struct ServiceInfo {
   std::vector<std::string> cloudBackends{"local"};
   std::string version = "1.0.0-sim";
-  std::string uiUrl;  // web interface address; empty: the service's own page, once it is known
+  std::string uiUrl;  // web interface address; empty: the service's own page (its plain HTTP address)
   // When set, every GET of a space's deployment list answers with these bytes, whatever the space
   // holds: benchmarks serve a list answer of their own making.
   std::optional<std::string> listBody;

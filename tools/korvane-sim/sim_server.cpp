@@ -44,6 +44,21 @@ int bindTo(httplib::Server& server, int port) {
   throw std::runtime_error(errno ? address + ": " + std::strerror(errno) : address);
 }
 
+// Runs one listener's loop unless a stop came first. `serving` is raised before stopping is read, so
+// of a stop and a start at the same moment one always sees the other.
+void serve(httplib::Server& server, std::atomic<bool>& serving, const std::atomic<bool>& stopping) {
+  serving = true;
+  if (!stopping) server.listen_after_bind();
+  serving = false;
+}
+
+// Stops a listener whose loop may be starting: waits until the loop runs (a stop before that is lost)
+// or has ended.
+void stopListener(httplib::Server& server, const std::atomic<bool>& serving) {
+  while (serving && !server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  server.stop();
+}
+
 }  // namespace
 
 SimServer::SimServer(Api& api, const CertificateFiles* tls) : api_(api) {
@@ -75,15 +90,16 @@ int SimServer::bindPage(int port) {
 
 void SimServer::run() {
   std::thread page;
-  if (page_) page = std::thread([this] { page_->listen_after_bind(); });
-  server_->listen_after_bind();
+  if (page_) page = std::thread([this] { serve(*page_, pageServing_, stopping_); });
+  serve(*server_, serving_, stopping_);
   if (page.joinable()) page.join();
 }
 
 void SimServer::stop() {
+  stopping_ = true;
   api_.stop();
-  if (page_) page_->stop();
-  server_->stop();
+  if (page_) stopListener(*page_, pageServing_);
+  stopListener(*server_, serving_);
 }
 
 void SimServer::waitUntilReady() {

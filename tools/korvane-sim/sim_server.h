@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP or HTTPS server on the loopback interface that carries the service's API, and, beside an
 // HTTPS one, a plain HTTP listener that serves the web page alone.
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -27,9 +28,10 @@ class SimServer {
   // Binds the page's plain HTTP listener to 127.0.0.1:port (0: any free port) and returns the port;
   // 0 when there is none (the service itself is plain HTTP). Throws as bind() does.
   int bindPage(int port);
-  // Serves until stop(); call after bind() (and bindPage()).
+  // Serves until stop(); call after bind() (and bindPage()). Returns at once when stop() came first.
   void run();
-  // Stops run(); safe from any thread.
+  // Stops run(); safe from any thread and at any moment: before run(), while its listeners start, or
+  // while they serve.
   void stop();
   // Blocks until run() is serving.
   void waitUntilReady();
@@ -38,6 +40,11 @@ class SimServer {
   Api& api_;
   std::unique_ptr<httplib::Server> server_;
   std::unique_ptr<httplib::Server> page_;  // only beside HTTPS
+  // A listener's loop ignores a stop that comes before it runs, so stop() and the listeners hand over
+  // through these: stop() raises stopping_ and then stops each listener that has begun to serve.
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> serving_{false};
+  std::atomic<bool> pageServing_{false};
 };
 
 }  // namespace korvane::sim

@@ -161,8 +161,8 @@ TEST_F(EmptyRootTest, ThePluginAnnouncesItselfTalksHttpsCreatesAndLists) {
   const ChildResult info = root.cf(sim.endpoint(), {"korvane-service-info"});
   EXPECT_EQ(info.status, 0) << info.out << info.err;
   EXPECT_EQ(afterFirstLine(info.out), "OK\n\nservice endpoint: " + sim.endpoint() +
-                                          "\nserver version: 1.0.0-sim\nUI endpoint: " + sim.endpoint() +
-                                          "/ui/\nbackends:\n   local\n");
+                                          "\nserver version: 1.0.0-sim\nUI endpoint: " + sim.pageUrl() +
+                                          "\nbackends:\n   local\n");
 
   const ChildResult created = root.cf(sim.endpoint(), {"korvane-create", "web-v1", "web-v2", "-l", "rooted"});
   EXPECT_EQ(created.status, 0) << created.out << created.err;

@@ -239,7 +239,9 @@
       item.append(el('code', '', '#' + f.id + ' ' + f.fault),
                   ' on ' + (f.path ? 'requests matching ' + f.path : 'every request to /v1/') +
                   (f.skip ? ', after ' + f.skip : '') + (f.count >= 0 ? ', ' + f.count + ' at most' : '') +
-                  ': taken ' + f.injected + ' of ' + f.matched + (f.message ? ' (' + f.message + ')' : ''));
+                  (f.count >= 0 ? '' : ', all of them') +
+                  (f.matched ? ': taken ' + f.injected + ' of ' + f.matched : ': none has come yet') +
+                  (f.message ? ' (' + f.message + ')' : ''));
       faultList.append(item);
     });
     const armedList = el('ul', 'armed');
