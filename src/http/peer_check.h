@@ -26,6 +26,9 @@ class PeerCheck {
   // Sets the transfer up so that every TLS connection it makes is watched.
   void watch(CURL* handle, CheckedOptions& options);
 
+  // True once TLS was set up on a connection (its TCP connection was made), even if it then failed.
+  bool tlsStarted() const;
+
   // Why the TLS set-up of the last connection failed, in the words of a Go client, when it was for
   // the server's certificate or for a server that answered in plain HTTP; none otherwise, or when
   // nothing is known of it.

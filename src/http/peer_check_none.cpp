@@ -11,6 +11,10 @@ PeerCheck::~PeerCheck() = default;
 
 void PeerCheck::watch(CURL*, CheckedOptions&) {}
 
+bool PeerCheck::tlsStarted() const {
+  return false;
+}
+
 std::optional<std::string> PeerCheck::refusal() const {
   return std::nullopt;
 }

@@ -15,6 +15,7 @@
 namespace korvane::http {
 
 struct PeerFacts {
+  bool started = false;  // a TLS context was made for a connection
   std::string host;  // of the connection being set up, as its URL names it
   bool seen = false;
   CertificateNames leaf;
@@ -164,6 +165,7 @@ void onMessage(int writing, int, int type, const void* bytes, std::size_t length
 CURLcode onContext(CURL* handle, void* context, void* user) {
   auto* facts = static_cast<PeerFacts*>(user);
   *facts = PeerFacts{};
+  facts->started = true;
   char* url = nullptr;
   if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url != nullptr) {
     if (CURLU* u = curl_url()) {
@@ -211,6 +213,10 @@ PeerCheck::~PeerCheck() = default;
 void PeerCheck::watch(CURL*, CheckedOptions& options) {
   options.set(CURLOPT_SSL_CTX_FUNCTION, "CURLOPT_SSL_CTX_FUNCTION", &onContext);
   options.set(CURLOPT_SSL_CTX_DATA, "CURLOPT_SSL_CTX_DATA", static_cast<void*>(facts_.get()));
+}
+
+bool PeerCheck::tlsStarted() const {
+  return facts_->started;
 }
 
 std::optional<std::string> PeerCheck::refusal() const {

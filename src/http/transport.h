@@ -55,6 +55,16 @@ using BodySink = std::function<MaybeError(std::string_view bytes)>;
 TransportResult send(const Request& request, const RequestHeadersHook& onRequestHeaders, BodyLimits limits,
                      const BodySink* sink = nullptr);
 
+// The limit of setting up a connection: the name look-up, the TCP connection and the TLS handshake
+// end after this long (60 s for every request; tests of the limit give a shorter one).
+struct SetupLimit {
+  unsigned long milliseconds = 60'000;
+};
+
+// send with another set-up limit.
+TransportResult sendWithSetupLimit(const Request& request, const RequestHeadersHook& onRequestHeaders,
+                                   BodyLimits limits, const BodySink* sink, SetupLimit setup);
+
 // None when the URL can be sent; otherwise the parse error, e.g.
 // parse "htp:/x": Bad scheme (the URL as given, then the reason).
 std::optional<std::string> checkUrl(std::string_view url);

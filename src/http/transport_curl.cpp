@@ -69,7 +69,9 @@ CurlFailure failureOf(CURLcode rc, const char* errbuf, const CurlApi& c, CURL* h
   curl_off_t connect = 0, secured = 0;
   c.easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connect);
   c.easy_getinfo(h, CURLINFO_APPCONNECT_TIME_T, &secured);
-  f.connected = connect > 0;
+  // libcurl counts the connection as made once TLS is up too: a TLS set-up that began tells that
+  // the TCP connection was made.
+  f.connected = connect > 0 || peer.tlsStarted();
   f.secured = secured > 0;
   f.certificateRefusal = peer.refusal();
   return f;
@@ -125,6 +127,11 @@ std::optional<std::string> checkUrl(std::string_view url) {
 
 TransportResult send(const Request& request, const RequestHeadersHook& onRequestHeaders, BodyLimits limits,
                      const BodySink* sink) {
+  return sendWithSetupLimit(request, onRequestHeaders, limits, sink, SetupLimit{});
+}
+
+TransportResult sendWithSetupLimit(const Request& request, const RequestHeadersHook& onRequestHeaders,
+                                   BodyLimits limits, const BodySink* sink, SetupLimit setup) {
   AnswerReader reader(request, onRequestHeaders, limits, sink);
   const auto failed = [&](std::string detail) {
     return reader.finish({TransferEnd::Kind::Failed, std::move(detail), ""});
@@ -167,8 +174,9 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
   // ends the transfer.
   KORVANE_SET(CURLOPT_MAXREDIRS, 9L);
   KORVANE_SET(CURLOPT_UNRESTRICTED_AUTH, 0L);
-  KORVANE_SET(CURLOPT_PATH_AS_IS, 1L);       // the path goes out as built, never rewritten
-  KORVANE_SET(CURLOPT_CONNECTTIMEOUT, 60L);  // TCP and TLS set-up together
+  KORVANE_SET(CURLOPT_PATH_AS_IS, 1L);  // the path goes out as built, never rewritten
+  KORVANE_SET(CURLOPT_CONNECTTIMEOUT_MS,
+              static_cast<long>(setup.milliseconds));  // TCP and TLS set-up together
   KORVANE_SET(CURLOPT_TIMEOUT, 0L);
   KORVANE_SET(CURLOPT_TCP_KEEPALIVE, 1L);
   KORVANE_SET(CURLOPT_TCP_KEEPIDLE, 30L);

@@ -86,10 +86,11 @@ class Child {
   pid_t pid_ = -1;
 };
 
-// A server that answers whatever comes first (a TLS handshake included) with these bytes, then closes.
+// A server that answers whatever comes first (a TLS handshake included) with these bytes, then closes;
+// a silent one accepts and never answers.
 class ReplyServer {
  public:
-  explicit ReplyServer(const std::string& reply) {
+  explicit ReplyServer(const std::string& reply, bool silent = false) {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -108,8 +109,9 @@ class ReplyServer {
         const int fd = ::accept(listener, nullptr, nullptr);
         if (fd < 0) continue;
         char buffer[4096];
-        if (::recv(fd, buffer, sizeof buffer, 0) > 0) ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
-        ::shutdown(fd, SHUT_WR);
+        const bool spoke = ::recv(fd, buffer, sizeof buffer, 0) > 0;
+        if (spoke && !silent) ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+        if (!silent) ::shutdown(fd, SHUT_WR);
         while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
         }
         ::close(fd);
@@ -297,6 +299,19 @@ TEST(FailureText, EachFailureIsWordedAsTheStandardLibraryClientWordsIt) {
   for (std::size_t i = 0; i < urls.size(); ++i) {
     EXPECT_EQ(withoutClock(ourText(urls[i])), withoutClock(expected[i])) << urls[i];
   }
+}
+
+// A server that accepts the connection and never answers: the TLS set-up ends at its limit (60 s for
+// every request, a second here), worded as the standard library's client words it.
+TEST(FailureText, ASilentServerEndsTheHandshakeAtTheSetUpLimit) {
+  const ReplyServer silent("", /*silent=*/true);
+  Request request;
+  request.Method = "GET";
+  request.Url = silent.url();
+  const TransportResult r =
+      sendWithSetupLimit(request, nullptr, {1 << 20, 1 << 20}, nullptr, SetupLimit{1000});
+  ASSERT_TRUE(r.transportError);
+  EXPECT_EQ(*r.transportError, "Get \"" + silent.url() + "\": net/http: TLS handshake timeout");
 }
 
 // What libcurl reports that no loopback server brings about here, worded case by case.

@@ -133,7 +133,14 @@ TEST(Transport, ReadsEachAnswerAsTheStandardLibraryClientDoes) {
     request.Url = server.url(a.path);
     request.Header.Set("Accept", "application/json");
     request.Header.Set("Authorization", "bearer oracle");
-    EXPECT_EQ(line(send(request, nullptr, {1 << 20, 1 << 20})), want) << a.path;
+    const TransportResult r = send(request, nullptr, {1 << 20, 1 << 20});
+    EXPECT_EQ(line(r), want) << a.path;
+    // The trace shows the answer's header block and nothing after it: a trailer is never a header.
+    const std::string head = a.bytes.substr(0, a.bytes.find("\r\n\r\n") + 2);
+    for (const auto& field : r.headerLines) {
+      const std::string name = field.substr(0, field.find(':') + 1);
+      EXPECT_NE(head.find("\r\n" + name), std::string::npos) << a.path << ": " << field;
+    }
   }
 }
 
