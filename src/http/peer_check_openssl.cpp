@@ -16,7 +16,7 @@ namespace korvane::http {
 
 struct PeerFacts {
   bool started = false;  // a TLS context was made for a connection
-  std::string host;  // of the connection being set up, as its URL names it
+  std::string host;      // of the connection being set up, as its URL names it
   bool seen = false;
   CertificateNames leaf;
   int leafTime = 0;  // the leaf's dates against the clock: -1 not yet valid, 1 expired, 0 valid
