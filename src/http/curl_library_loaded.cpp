@@ -9,7 +9,7 @@ namespace korvane::http {
 const CurlLibrary& curl() {
   static CurlLibrary loaded;
   static std::once_flag once;
-  std::call_once(once, [] { loaded = loadCurl({"libcurl.so.4", "libcurl-gnutls.so.4"}); });
+  std::call_once(once, [] { loaded = loadCurl({"libcurl.so.4", "libcurl-gnutls.so.4"}, kLinuxCurl); });
   return loaded;
 }
 

@@ -131,10 +131,9 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
   }
   KORVANE_SET(CURLOPT_HTTPHEADER, headers);
   KORVANE_SET(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  KORVANE_SET(CURLOPT_PROTOCOLS_STR, "http,https");
   // A redirect never leaves HTTPS once the request started there: the token and the bodies would
   // travel in clear.
-  KORVANE_SET(CURLOPT_REDIR_PROTOCOLS_STR, isHttps(request.Url) ? "https" : "http,https");
+  restrictProtocols(o, l, isHttps(request.Url));
   KORVANE_SET(CURLOPT_FOLLOWLOCATION, 1L);
   KORVANE_SET(CURLOPT_MAXREDIRS, 10L);
   KORVANE_SET(CURLOPT_UNRESTRICTED_AUTH, 0L);

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "commands/command_table.h"
-#include "options/startup_values.h"
 #include "http/test_server.h"
+#include "options/startup_values.h"
 #include "shell/multi_cmd.h"
 #include "support/child_process.h"
 #include "support/fake_cli_connection.h"

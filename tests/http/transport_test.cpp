@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <sstream>
 
+#include "http/raw_server.h"
+#include "http/test_server.h"
+#include "http/transport.h"
 #include "model/records_json.h"
 #include "output/streams.h"
 #include "service/lookup.h"
-#include "http/raw_server.h"
 #include "service/request.h"
-#include "http/test_server.h"
-#include "http/transport.h"
 
 namespace korvane::http {
 namespace {
@@ -23,6 +23,12 @@ using testing::gzipped;
 using testing::RawAnswer;
 using testing::rawAnswer;
 using testing::RawServer;
+// What the user sees of the answers goes through the service's exchange.
+using service::ActionGet;
+using service::doRequest;
+using service::Exchange;
+using service::readDeploySummaries;
+using service::ResponseDecoder;
 
 std::string hexText(std::string_view s) {
   if (s.empty()) return "-";

@@ -3,12 +3,12 @@
 #include <new>
 #include <stdexcept>
 
+#include "http/test_server.h"
+#include "http/transport.h"
 #include "model/records_json.h"
 #include "output/trace.h"
 #include "service/cut_text.h"
 #include "service/request.h"
-#include "http/test_server.h"
-#include "http/transport.h"
 #include "ui/color.h"
 
 namespace korvane::service {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "http/test_server.h"
 #include "model/summary_list.h"
 #include "service/lookup.h"
-#include "http/test_server.h"
 #include "ui/color.h"
 
 namespace korvane::service {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "service/request_text.h"
 #include "service/path_segment.h"
+#include "service/request_text.h"
 
 namespace korvane::service {
 namespace {
