@@ -13,6 +13,26 @@ elseif(KORVANE_SELF_CONTAINED)
   message(FATAL_ERROR "KORVANE_SELF_CONTAINED needs KORVANE_SIMDJSON_SOURCE_DIR (scripts/fetch-simdjson.sh)")
 endif()
 
+# macOS: zlib compiled in from the source of the release (scripts/fetch-zlib.sh), as the Mac's own
+# would be a second library linked beside libSystem. find_package(ZLIB) then finds this one.
+if(APPLE AND KORVANE_SELF_CONTAINED)
+  if(NOT EXISTS ${KORVANE_ZLIB_SOURCE_DIR}/zlib.h)
+    message(FATAL_ERROR "No zlib.h in '${KORVANE_ZLIB_SOURCE_DIR}': run scripts/fetch-zlib.sh")
+  endif()
+  set(sources)
+  foreach(name adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate
+          inftrees trees uncompr zutil)
+    list(APPEND sources ${KORVANE_ZLIB_SOURCE_DIR}/${name}.c)
+  endforeach()
+  add_library(korvane_zlib STATIC ${sources})
+  target_include_directories(korvane_zlib SYSTEM PUBLIC ${KORVANE_ZLIB_SOURCE_DIR})
+  target_compile_definitions(korvane_zlib PRIVATE HAVE_UNISTD_H)
+  target_compile_options(korvane_zlib PRIVATE -w)  # its old-style definitions are its own affair
+  add_library(ZLIB::ZLIB ALIAS korvane_zlib)
+  set(ZLIB_INCLUDE_DIR ${KORVANE_ZLIB_SOURCE_DIR} CACHE PATH "zlib's headers" FORCE)
+  set(ZLIB_LIBRARY korvane_zlib CACHE STRING "zlib, compiled in" FORCE)
+endif()
+
 if(KORVANE_SELF_CONTAINED)
   set(ZLIB_USE_STATIC_LIBS ON)
   # The release files export nothing: the code of each is for itself alone.
@@ -26,13 +46,17 @@ endif()
 # unused code, links the C-library shims (src/libc_shims: the unwinder's object lookup of C library
 # 2.35 and the runtime's random source arc4random of 2.36, both hidden): the file needs C library 2.34
 # at most and exports no symbol. On Windows everything but the system's own DLLs is linked in (the C++
-# runtime, libgcc, winpthread, zlib): the file runs on any Windows 10 as it is.
+# runtime, libgcc, winpthread, zlib): the file runs on any Windows 10 as it is. On macOS (built with
+# Zig, cmake/macos.cmake) the compiler links its C++ runtime in and the file links libSystem alone;
+# unused code is dropped, and nothing of the C-library shims is needed.
 function(korvane_self_contained_executable target)
   if(NOT KORVANE_SELF_CONTAINED)
     return()
   endif()
   if(WIN32)
     target_link_options(${target} PRIVATE -static -Wl,--gc-sections)
+  elseif(APPLE)
+    target_link_options(${target} PRIVATE -Wl,-dead_strip)
   else()
     target_link_libraries(${target} PRIVATE korvane_libc_shims)
     target_link_options(${target} PRIVATE

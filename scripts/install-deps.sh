@@ -24,6 +24,9 @@ packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 googletest)
 packages+=(libbrotli-dev dpkg-dev xz-utils ccache)
 # scripts/test.sh brings up the loopback interface of the network namespace its tests run in.
 packages+=(iproute2)
+# The macOS file: npm installs the pinned Zig that compiles it (scripts/package-macos.sh); Debian's
+# llvm joins its two slices (llvm-lipo) and reads them in the tests (llvm-objdump).
+packages+=(nodejs npm llvm)
 add_arch=()
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   add_arch=(dpkg --add-architecture arm64)
