@@ -18,6 +18,16 @@ endif()
 # and <name>_windows.cpp beside the header they share; a folder's CMakeLists.txt lists
 # <name>_${KORVANE_PLATFORM}.cpp, so the build takes the one of its platform and the code around it
 # never asks which platform it runs on.
+# Where POSIX systems differ among themselves (a socket's flags, where libcurl comes from, the trust
+# store), the file is named after the system, <name>_${KORVANE_SYSTEM}.cpp: linux or macos. The
+# POSIX files serve macOS as they are otherwise.
+if(WIN32)
+  set(KORVANE_SYSTEM windows)
+elseif(APPLE)
+  set(KORVANE_SYSTEM macos)
+else()
+  set(KORVANE_SYSTEM linux)
+endif()
 if(WIN32)
   set(KORVANE_PLATFORM windows)
   # Windows 10 and later, the wide-character forms of the API, and the lean headers.

@@ -13,6 +13,26 @@ elseif(KORVANE_SELF_CONTAINED)
   message(FATAL_ERROR "KORVANE_SELF_CONTAINED needs KORVANE_SIMDJSON_SOURCE_DIR (scripts/fetch-simdjson.sh)")
 endif()
 
+# macOS: zlib compiled in from the source of the release (scripts/fetch-zlib.sh), as the Mac's own
+# would be a second library linked beside libSystem. find_package(ZLIB) then finds this one.
+if(APPLE AND KORVANE_SELF_CONTAINED)
+  if(NOT EXISTS ${KORVANE_ZLIB_SOURCE_DIR}/zlib.h)
+    message(FATAL_ERROR "No zlib.h in '${KORVANE_ZLIB_SOURCE_DIR}': run scripts/fetch-zlib.sh")
+  endif()
+  set(sources)
+  foreach(name adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate
+          inftrees trees uncompr zutil)
+    list(APPEND sources ${KORVANE_ZLIB_SOURCE_DIR}/${name}.c)
+  endforeach()
+  add_library(korvane_zlib STATIC ${sources})
+  target_include_directories(korvane_zlib SYSTEM PUBLIC ${KORVANE_ZLIB_SOURCE_DIR})
+  target_compile_definitions(korvane_zlib PRIVATE HAVE_UNISTD_H)
+  target_compile_options(korvane_zlib PRIVATE -w)  # its old-style definitions are its own affair
+  add_library(ZLIB::ZLIB ALIAS korvane_zlib)
+  set(ZLIB_INCLUDE_DIR ${KORVANE_ZLIB_SOURCE_DIR} CACHE PATH "zlib's headers" FORCE)
+  set(ZLIB_LIBRARY korvane_zlib CACHE STRING "zlib, compiled in" FORCE)
+endif()
+
 if(KORVANE_SELF_CONTAINED)
   set(ZLIB_USE_STATIC_LIBS ON)
   # The release files export nothing: the code of each is for itself alone.
@@ -26,7 +46,9 @@ endif()
 # C++ runtime, libcurl with OpenSSL and c-ares, zlib and simdjson linked in), unused code dropped, no
 # symbol exported; korvane_check_static_executable then makes sure that nothing in it can reach the
 # C library's name service switch. On Windows everything but the system's own DLLs is linked in (the
-# C++ runtime, libgcc, winpthread, zlib): the file runs on any Windows 10 as it is.
+# C++ runtime, libgcc, winpthread, zlib): the file runs on any Windows 10 as it is. On macOS (built with
+# Zig, cmake/macos.cmake) the compiler links its C++ runtime in and the file links libSystem alone;
+# unused code is dropped.
 #
 # NUMERIC_ADDRESSES_ONLY leaves the check out for a program that links the C library's look-up but
 # only ever gives it numeric loopback addresses, which it resolves without the name service switch
@@ -39,6 +61,8 @@ function(korvane_self_contained_executable target)
   endif()
   if(WIN32)
     target_link_options(${target} PRIVATE -static -Wl,--gc-sections)
+  elseif(APPLE)
+    target_link_options(${target} PRIVATE -Wl,-dead_strip)
   else()
     target_link_options(${target} PRIVATE -static -Wl,--gc-sections -Wl,--exclude-libs,ALL)
     if(NOT ARG_NUMERIC_ADDRESSES_ONLY)

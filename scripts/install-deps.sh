@@ -67,6 +67,13 @@ packages+=(
 packages+=(
   iproute2
 )
+# The macOS file: npm installs the pinned Zig that compiles it (scripts/package-macos.sh); Debian's
+# llvm joins its two slices (llvm-lipo) and reads them in the tests (llvm-objdump).
+packages+=(
+  nodejs
+  npm
+  llvm
+)
 # chromium: the test of korvane-sim's web page loads it in a headless browser.
 packages+=(
   chromium

@@ -39,8 +39,9 @@ strip --strip-all -o dist/korvane-linux64 build/package/src/app/korvane
 aarch64-linux-gnu-strip --strip-all -o dist/korvane-linuxarm64 build/package-arm64/src/app/korvane
 x86_64-w64-mingw32-strip --strip-all -o dist/korvane-win64.exe build/package-win64/src/app/korvane.exe
 strip --strip-all -o dist/korvane-sim-linux64 build/package/tools/korvane-sim/korvane-sim
+bash scripts/package-macos.sh
 
-files=(korvane-linux64 korvane-linuxarm64 korvane-win64.exe korvane-sim-linux64)
+files=(korvane-linux64 korvane-linuxarm64 korvane-osx korvane-win64.exe korvane-sim-linux64)
 (cd dist && sha256sum "${files[@]}" >SHA256SUMS)
 base=${KORVANE_DOWNLOAD_URL:-https://DOWNLOAD-HOST/korvane/$version}
 binary() {  # platform file: one entry of the index's binaries
@@ -57,6 +58,7 @@ cat >dist/repo-index.json <<JSON
       "binaries": [
 $(binary linux64 korvane-linux64),
 $(binary linuxarm64 korvane-linuxarm64),
+$(binary osx korvane-osx),
 $(binary win64 korvane-win64.exe)
       ]
     }

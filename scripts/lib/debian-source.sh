@@ -1,11 +1,11 @@
-# fetch_debian_source PACKAGE WORK: downloads the Debian source package of the same version as the
-# installed binary package PACKAGE and unpacks it with Debian's patches applied into WORK/source;
-# prints the unpacked folder. apt-get uses a private source list (no change to the machine's apt
+# fetch_debian_source PACKAGE WORK [VERSION]: downloads the Debian source package of the same version
+# as the installed binary package PACKAGE (or of VERSION) and unpacks it with Debian's patches applied
+# into WORK/source; prints the unpacked folder. apt-get uses a private source list (no change to the machine's apt
 # configuration) and checks the files against Debian's signed index. Sourced by scripts/fetch-*.sh.
 fetch_debian_source() {
   local package=$1 work=$2
   local version source
-  version=$(dpkg-query -W -f='${source:Version}' "$package")
+  version=${3:-$(dpkg-query -W -f='${source:Version}' "$package")}
   source=$(dpkg-query -W -f='${source:Package}' "$package")
   rm -rf "$work"
   mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/source"

@@ -9,6 +9,7 @@
 
 #include "errors/errno_text.h"
 #include "host/loopback_socket.h"
+#include "host/stream_socket.h"
 
 namespace korvane::host {
 
@@ -16,7 +17,7 @@ Result<LoopbackSocket> LoopbackSocket::dial(std::uint16_t port, std::string_view
                                             std::chrono::milliseconds limit) {
   Result<LoopbackSocket> out;
   const std::string prefix = "dial tcp " + std::string(address) + ": ";
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const int fd = openStreamSocket();
   if (fd < 0) {
     out.err = Error(prefix + "socket: " + errors::errnoText(errno));
     return out;
@@ -57,7 +58,7 @@ void LoopbackSocket::close() {
 MaybeError LoopbackSocket::sendAll(std::string_view bytes, Clock::time_point deadline) {
   const int fd = static_cast<int>(handle_);
   while (!bytes.empty()) {
-    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const ssize_t n = sendWithoutSignal(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
       continue;

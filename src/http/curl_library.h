@@ -13,6 +13,9 @@ namespace korvane::http {
 // the newest feature used; older libraries would ignore the restriction silently.
 inline constexpr unsigned kCurlFloor = 0x075500;  // 7.85.0
 inline constexpr const char* kCurlFloorText = "7.85.0";
+// Where the older forms are used in their place (restrictProtocols, and a text of the exchange's own
+// for a URL the library refuses, urlErrorText), the URL functions are the newest feature used.
+inline constexpr unsigned kCurlUrlApiVersion = 0x073e00;  // 7.62.0
 
 using SetoptFunction = CURLcode (*)(CURL*, CURLoption, ...);
 
@@ -37,6 +40,8 @@ struct CurlApi {
 struct CurlLibrary {
   CurlApi api{};
   std::string error;  // one line for the user; empty when api is usable
+  // The library takes protocol restrictions as text (7.85 and later); older ones take bit masks.
+  bool protocolsAsText = true;
 };
 
 // The process's libcurl, ready on first use: most runs (metadata, early failures) never send a
@@ -44,7 +49,13 @@ struct CurlLibrary {
 const CurlLibrary& curl();
 
 // None when a library of this version has everything the exchange needs; otherwise the error.
-std::optional<std::string> checkCurlVersion(unsigned versionNum, const char* versionText);
+std::optional<std::string> checkCurlVersion(unsigned versionNum, const char* versionText,
+                                            unsigned floor = kCurlFloor,
+                                            const char* floorText = kCurlFloorText);
+
+// The library's text for a URL it refuses, for libraries older than 7.80 that cannot say it
+// themselves (curl_url_strerror).
+const char* urlErrorText(CURLUcode code);
 
 // Sets the options of one transfer, stopping at the first that the library refuses: a transfer
 // with a missing restriction must not be sent at all.
@@ -71,5 +82,9 @@ class CheckedOptions {
   CURL* handle_;
   std::optional<std::string> failure_;
 };
+
+// Restricts a transfer to HTTP and HTTPS, and its redirects to HTTPS alone when it started there (the
+// token and the bodies never travel in clear): as text where the library takes it, else as bit masks.
+void restrictProtocols(CheckedOptions& options, const CurlLibrary& library, bool startedOnHttps);
 
 }  // namespace korvane::http

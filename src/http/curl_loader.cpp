@@ -7,10 +7,6 @@
 namespace korvane::http {
 namespace {
 
-constexpr const char* kInstallHint =
-    "install your distribution's libcurl package (libcurl4 on Debian, Ubuntu and openSUSE, "
-    "libcurl on Fedora and RHEL)";
-
 template <class F>
 bool resolve(void* lib, const char* name, F& fn, std::string& missing) {
   fn = reinterpret_cast<F>(dlsym(lib, name));
@@ -20,7 +16,7 @@ bool resolve(void* lib, const char* name, F& fn, std::string& missing) {
 
 }  // namespace
 
-CurlLibrary loadCurl(std::initializer_list<const char*> sonames) {
+CurlLibrary loadCurl(std::initializer_list<const char*> sonames, const CurlSystem& system) {
   CurlLibrary loaded;
   void* lib = nullptr;
   const char* soname = nullptr;
@@ -34,7 +30,7 @@ CurlLibrary loadCurl(std::initializer_list<const char*> sonames) {
   if (lib == nullptr) {
     std::string tried;
     for (const char* name : sonames) tried += (tried.empty() ? "" : " or ") + std::string(name);
-    loaded.error = "libcurl (" + tried + ") is not installed: " + kInstallHint;
+    loaded.error = "libcurl (" + tried + ") " + system.whenMissing;
     return loaded;
   }
   CurlApi& a = loaded.api;
@@ -53,22 +49,25 @@ CurlLibrary loadCurl(std::initializer_list<const char*> sonames) {
   ok &= resolve(lib, "curl_url", a.url, missing);
   ok &= resolve(lib, "curl_url_set", a.url_set, missing);
   ok &= resolve(lib, "curl_url_cleanup", a.url_cleanup, missing);
-  ok &= resolve(lib, "curl_url_strerror", a.url_strerror, missing);
   if (!ok) {
     loaded.error =
-        std::string(soname) + " lacks " + missing + ": libcurl " + kCurlFloorText + " or newer is needed";
+        std::string(soname) + " lacks " + missing + ": libcurl " + system.floorText + " or newer is needed";
     return loaded;
   }
+  // Libraries older than 7.80 cannot word their URL errors: the exchange's own text stands in.
+  a.url_strerror = reinterpret_cast<decltype(a.url_strerror)>(dlsym(lib, "curl_url_strerror"));
+  if (a.url_strerror == nullptr) a.url_strerror = &urlErrorText;
   const curl_version_info_data* info = a.version_info(CURLVERSION_NOW);
   if (info == nullptr) {
-    loaded.error = std::string(soname) + " does not report its version: libcurl " + kCurlFloorText +
+    loaded.error = std::string(soname) + " does not report its version: libcurl " + system.floorText +
                    " or newer is needed";
     return loaded;
   }
-  if (auto tooOld = checkCurlVersion(info->version_num, info->version)) {
+  if (auto tooOld = checkCurlVersion(info->version_num, info->version, system.floor, system.floorText)) {
     loaded.error = *tooOld;
     return loaded;
   }
+  loaded.protocolsAsText = info->version_num >= kCurlFloor;
   if (a.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
     loaded.error = "libcurl could not be initialised";
   }

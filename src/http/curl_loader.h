@@ -7,7 +7,26 @@
 
 namespace korvane::http {
 
+// What a system's libcurl is to the loader: what the user is told when none loads, and the oldest
+// version that serves there.
+struct CurlSystem {
+  const char* whenMissing;  // ends "libcurl (<the libraries tried>) ..."
+  unsigned floor;
+  const char* floorText;
+};
+
+// Linux: the distribution's package, of a version that takes protocol restrictions as text.
+inline constexpr CurlSystem kLinuxCurl{
+    "is not installed: install your distribution's libcurl package (libcurl4 on Debian, Ubuntu and "
+    "openSUSE, libcurl on Fedora and RHEL)",
+    kCurlFloor, kCurlFloorText};
+
+// macOS: part of the system; macOS 11, the oldest the file is built for, ships 7.64.1, which the
+// older forms of the protocol restrictions and of the URL error texts serve.
+inline constexpr CurlSystem kMacCurl{"could not be loaded: it is part of macOS 11 and later", 0x074001,
+                                     "7.64.1"};
+
 // Opens the first of the libraries that loads, resolves the functions and checks the version.
-CurlLibrary loadCurl(std::initializer_list<const char*> libraries);
+CurlLibrary loadCurl(std::initializer_list<const char*> libraries, const CurlSystem& system);
 
 }  // namespace korvane::http

@@ -165,10 +165,9 @@ TransportResult sendWithSetupLimit(const Request& request, const RequestHeadersH
   }
   KORVANE_SET(CURLOPT_HTTPHEADER, headers);
   KORVANE_SET(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  KORVANE_SET(CURLOPT_PROTOCOLS_STR, "http,https");
   // A redirect never leaves HTTPS once the request started there: the token and the bodies would
   // travel in clear.
-  KORVANE_SET(CURLOPT_REDIR_PROTOCOLS_STR, isHttps(request.Url) ? "https" : "http,https");
+  restrictProtocols(o, l, isHttps(request.Url));
   KORVANE_SET(CURLOPT_FOLLOWLOCATION, 1L);
   // Ten requests at most, as the service's other clients: the tenth answer that redirects again
   // ends the transfer.

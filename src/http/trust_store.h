@@ -5,6 +5,8 @@
 // first usual certificate folder. A folder of hash-named links lets the TLS library read only the
 // issuer it needs instead of parsing a whole bundle, so when nothing is named in the environment
 // and such a folder exists, it is used alone (distributions build both from the same store).
+// On macOS (trust_store_macos.cpp) the Mac's own trust settings apply: only SSL_CERT_FILE and
+// SSL_CERT_DIR name a store there.
 #include <optional>
 #include <string>
 

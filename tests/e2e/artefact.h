@@ -11,6 +11,7 @@ namespace korvane::testing {
 inline constexpr const char* kLinux64 = "korvane-linux64";
 inline constexpr const char* kLinuxArm64 = "korvane-linuxarm64";
 inline constexpr const char* kSimLinux64 = "korvane-sim-linux64";
+inline constexpr const char* kOsx = "korvane-osx";
 
 // The path of a file of the release folder; empty when KORVANE_DIST is not set. Fails the test when
 // the folder is named but lacks the file.

@@ -30,6 +30,12 @@ using testing::gzipped;
 using testing::RawAnswer;
 using testing::rawAnswer;
 using testing::RawServer;
+// What the user sees of the answers goes through the service's exchange.
+using service::ActionGet;
+using service::doRequest;
+using service::Exchange;
+using service::readDeploySummaries;
+using service::ResponseDecoder;
 
 std::string hexText(std::string_view s) {
   if (s.empty()) return "-";
