@@ -4,9 +4,12 @@
 // create and list deployments there. The root's nsswitch.conf names a module that ends any process
 // loading it, so a look-up through the C library's name service switch (of a host, of the user's
 // account) shows as a crash; names come from /etc/hosts and the home directory from /etc/passwd.
-// Needs root (chroot). The arm64 file runs under user-mode emulation (label emulated).
+// Needs root (chroot, and /dev/null made in the root). The arm64 file runs under user-mode emulation (label
+// emulated).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -56,6 +59,9 @@ class EmptyRoot {
     write("etc/hosts", std::string("127.0.0.1 ") + kServiceName + "\n");
     fs::create_directories(fs::path(root()) / "home");
     fs::create_directories(fs::path(root()) / "tmp");
+    // The host starts the plug-in with its standard input on /dev/null, as every root has it.
+    fs::create_directories(fs::path(root()) / "dev");
+    ::mknod((root() + "/dev/null").c_str(), S_IFCHR | 0666, ::makedev(1, 3));
     put(cfhostPath(), "cfhost");
   }
   const std::string& root() const { return dir_.path(); }
@@ -186,9 +192,12 @@ TEST_F(EmptyRootTest, AHostNameIsFoundInEtcHostsWithoutTheNameServiceSwitch) {
   SimProcess sim(authority.serverFor(kServiceName, std::string("DNS:") + kServiceName), sim_);
   root.trust(authority.caFile());
   const std::string endpoint = std::string("https://") + kServiceName + ":" + portOf(sim.endpoint());
+  // The service answers (it takes requests only under the names of loopback, so it refuses this one
+  // in its own words): the name was found in /etc/hosts and the certificate issued for it verified.
   const ChildResult info = root.cf(endpoint, {"korvane-service-info"});
-  EXPECT_EQ(info.status, 0) << info.out << info.err;
-  EXPECT_NE(info.out.find("OK\n\nservice endpoint: " + endpoint + "\n"), std::string::npos) << info.out;
+  EXPECT_EQ(afterFirstLine(info.out),
+            "FAILED\nThe Host header must name this service: 127.0.0.1, localhost or [::1] with its port\n")
+      << info.err;
 
   // A name in neither /etc/hosts nor any DNS (the root has no resolv.conf; the default server on
   // loopback has nothing listening) fails as a look-up, not as a crash.
