@@ -5,7 +5,10 @@
 # time (hyperfine) and the median peak resident memory (/usr/bin/time) of curl -s, korvane-list and
 # korvane-list -q; then the peak memory of a command that gets a 64 MiB error answer, the text it
 # shows, the same for a list answer that inflates to 1 GiB of white space, and the JSON kernel
-# chosen at run time on this machine.
+# chosen at run time on this machine. First, korvane-service-info (one small answer) as the plug-in
+# process alone (started many times against one running host emulator) beside `curl -s` of the same
+# address, and the peak memory of a metadata request; KORVANE_OTHER_PLUGIN names another plug-in file
+# (an earlier release, say) to measure in the same run.
 #
 #   bash bench/list/run.sh [BUILD_DIR] [RUNS]
 # BUILD_DIR defaults to build/release; RUNS to 10. Build first:
@@ -46,6 +49,22 @@ peak() {  # peak COMMAND...: median peak resident memory (MiB) that COMMAND leav
 
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start;" \
   "JSON kernel chosen at run time: $("$writer" 1000 1 | sed 's/.*kernel=//')"
+# One small answer: the fixed cost of a command that talks to the service.
+sim_start "$sim" --user bench --org retail-org --space-name production --space-guid "$space"
+hyperfine -N --style none --warmup 5 --runs $((runs * 5)) --export-json "$work/info.json" \
+  -n "curl -s" "curl -s --cacert $SSL_CERT_FILE $url/v1/info/" >/dev/null 2>&1
+info_curl_ms=$(python3 -c 'import json, sys; print("%.2f" % (json.load(open(sys.argv[1]))["results"][0]["median"] * 1000))' "$work/info.json")
+printf '\n%-44s %10s %12s\n' "service information" "median" "x curl -s"
+printf '%-44s %7s ms %11s\n' "curl -s of /v1/info/" "$info_curl_ms" "1.00x"
+for file in "$plugin" ${KORVANE_OTHER_PLUGIN:-}; do
+  alone=$("$host" -repeat $((runs * 5)) run "$file" korvane-service-info | sed -n 's/.*median_ms=\([0-9.]*\).*/\1/p')
+  printf '%-44s %7s ms %10.2fx\n' "korvane-service-info, plug-in alone ($(basename "$file"))" "$alone" \
+    "$(awk -v a="$alone" -v c="$info_curl_ms" 'BEGIN { print a / c }')"
+done
+printf '%-44s %7s MiB\n' "metadata request, peak (plug-in under /usr/bin/time)" \
+  "$(peak "$host" metadata "$wrapper")"
+kill "$sim_pid"; wait "$sim_pid" 2>/dev/null || true; sim_pid=
+
 printf '\n%-9s %-26s %12s %12s %10s %12s\n' "space" "what" "median wall" "x curl -s" "peak MiB" "x curl -s"
 for count in 10000 100000; do
   "$writer" --write "$work/list.json" "$count"
