@@ -47,13 +47,18 @@ void PluginHost::setLocale(const std::string& locale) {
   writeConfig();
 }
 
-void PluginHost::writeConfig() const {
+CfLogin hostLogin() {
   CfLogin login;
   login.accessToken = kAccessToken;
   login.orgGuid = "org-guid-1";
   login.orgName = kOrgName;
   login.spaceGuid = kSpaceGuid;
   login.spaceName = kSpaceName;
+  return login;
+}
+
+void PluginHost::writeConfig() const {
+  CfLogin login = hostLogin();
   login.locale = locale_;
   writeCfConfig(home_.path(), login);
 }

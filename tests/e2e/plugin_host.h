@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "e2e/sim_process.h"
+#include "support/cf_config.h"
 #include "support/child_process.h"
 
 namespace korvane::testing {
@@ -13,6 +14,9 @@ namespace korvane::testing {
 // Paths of the programs under test.
 std::string pluginPath();
 std::string cfhostPath();
+
+// The login every PluginHost writes: kUserName's token, kOrgName, the space kSpaceGuid / kSpaceName.
+CfLogin hostLogin();
 
 class PluginHost {
  public:

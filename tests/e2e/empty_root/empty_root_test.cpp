@@ -92,13 +92,7 @@ class EmptyRoot {
   }
   // Logged in as every PluginHost is, with CF_HOME=/home.
   void login() const {
-    CfLogin login;
-    login.accessToken = kAccessToken;
-    login.orgGuid = "org-guid-1";
-    login.orgName = kOrgName;
-    login.spaceGuid = kSpaceGuid;
-    login.spaceName = kSpaceName;
-    writeCfConfig(root() + "/home", login);
+    writeCfConfig(root() + "/home", hostLogin());
   }
   void trust(const std::string& caFile) const {
     write("etc/ssl/certs/ca-certificates.crt", readFile(caFile));
