@@ -6,12 +6,12 @@
 // same everywhere.
 //
 // What every driver sets up for a transfer: connection and TLS set-up limited to 60 s, TCP
-// keep-alive every 30 s, no overall limit, HTTP/1.1, certificates always verified (the platform's
-// trust store), proxies in the environment ignored, at most 10 redirects followed, never from HTTPS
-// to plain HTTP; on a redirect to another host (or port or scheme) the Authorization header is not
-// sent on. The request carries exactly the header lines of requestHeaderLines (answer_reader.h)
-// besides the host, the body's length and the client's name; the answer's content encoding is left
-// for the reading to undo. A setting the platform refuses stops the request before anything is sent.
+// keep-alive every 30 s (on Windows where the system lets WinHTTP set it), no overall limit, HTTP/1.1,
+// certificates always verified (the platform's trust store), proxies in the environment ignored, at most 10
+// redirects followed, never from HTTPS to plain HTTP; on a redirect to another host (or port or scheme) the
+// Authorization header is not sent on. The request carries exactly the header lines of requestHeaderLines
+// (answer_reader.h) besides the host, the body's length and the client's name; the answer's content encoding
+// is left for the reading to undo. A setting the platform refuses stops the request before anything is sent.
 #include <cstddef>
 #include <functional>
 #include <optional>

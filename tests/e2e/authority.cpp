@@ -26,8 +26,8 @@ Authority::Authority() {
 std::vector<std::string> Authority::serverFor(const std::string& name,
                                               const std::string& subjectAltName) const {
   const std::string key = dir_.file(name + ".key"), cert = dir_.file(name + ".pem");
-  dir_.write(name + ".ext", "subjectAltName=" + subjectAltName +
-                                "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
+  dir_.write(name + ".ext", (subjectAltName.empty() ? "" : "subjectAltName=" + subjectAltName + "\n") +
+                                "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
   openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key,
            "-out", dir_.file(name + ".csr"), "-subj", "/CN=" + name});
   openssl({"x509", "-req", "-in", dir_.file(name + ".csr"), "-CA", caFile(), "-CAkey", dir_.file("ca.key"),
