@@ -1,15 +1,16 @@
 #pragma once
 // Sending one request over a freshly built HTTPS client and reading its answer. One driver per
-// platform implements send and checkUrl (transport_curl.cpp: libcurl of the user's machine, loaded
-// on first use); every driver feeds the same reading of the answer (answer_reader.h), so the header
-// fields, the undoing of the content encoding, the body limits and the wording of the end are the
-// same everywhere.
+// platform implements send and checkUrl (transport_curl.cpp: libcurl, linked in on Linux, the
+// system's on macOS; transport_winhttp.cpp: WinHTTP); every driver feeds the same reading of the
+// answer (answer_reader.h), so the header fields, the undoing of the content encoding, the body
+// limits and the wording of the end are the same everywhere.
 //
 // What every driver sets up for a transfer: connection and TLS set-up limited to 60 s, TCP
-// keep-alive every 30 s, no overall limit, HTTP/1.1, certificates always verified (the platform's
-// trust store), proxies in the environment ignored, at most 10 redirects followed, never from HTTPS
-// to plain HTTP; on a redirect to another host (or port or scheme) the Authorization header is not
-// sent on. The request carries exactly the header lines of requestHeaderLines (answer_reader.h)
+// keep-alive every 30 s (on Windows where the system lets WinHTTP set it), no overall limit,
+// HTTP/1.1, certificates always verified (the platform's trust store), proxies in the environment
+// ignored, ten requests at most (a tenth answer that redirects again ends the call), never from
+// HTTPS to plain HTTP; on a redirect to another host (or port or scheme) the Authorization header is
+// not sent on. The request carries exactly the header lines of requestHeaderLines (answer_reader.h)
 // besides the host, the body's length and the client's name; the answer's content encoding is left
 // for the reading to undo. A setting the platform refuses stops the request before anything is sent.
 #include <cstddef>

@@ -3,6 +3,13 @@
 // what it receives goes to the answer's reading (answer_reader.h), which undoes gzip and applies the
 // limits as on every platform. Redirects are followed here, and failures worded as a Go client on
 // Windows words them.
+//
+// A refused certificate fails closed: WinHTTP's own checks stay on for every request, so nothing of a
+// request is written to a server whose certificate WinHTTP refuses. Only the wording of the refusal
+// needs the certificate, and WinHTTP does not always keep it after a failed handshake: it is then
+// fetched by a handshake alone (tls_probe_windows.h), which writes no HTTP byte. Checking the
+// certificate ourselves in a status callback with WinHTTP's checks off would send the request
+// whenever that callback is not delivered.
 // winsock2.h before windows.h, and windows.h before the headers that build on it.
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -18,6 +25,8 @@
 
 #include "errors/system_error.h"
 #include "http/answer_reader.h"
+#include "http/certificate_check_windows.h"
+#include "http/tls_probe_windows.h"
 #include "http/transport.h"
 #include "text/ascii.h"
 #include "text/utf16.h"
@@ -25,8 +34,9 @@
 namespace korvane::http {
 namespace {
 
-constexpr int kMaxRedirects = 10;
-constexpr DWORD kConnectMilliseconds = 60'000;  // TCP and TLS set-up together
+// Go's client makes at most this many requests for one call: the answer to the last one that is a
+// redirect ends the call.
+constexpr int kMaxRequests = 10;
 
 struct HandleCloser {
   void operator()(void* h) const {
@@ -35,44 +45,82 @@ struct HandleCloser {
 };
 using Handle = std::unique_ptr<void, HandleCloser>;
 
-// The parts of a URL WinHTTP needs, and the origin a redirect is compared by.
+// The parts of a URL WinHTTP needs, and the origin a redirect is compared by. The host has no
+// brackets: an IPv6 address is "::1".
 struct Target {
   bool https = false;
   std::wstring host;
   INTERNET_PORT port = 0;
   std::wstring pathAndQuery;
+  std::string hostText() const { return text::fromUtf16(host); }
+  // The host as it stands in a URL or a Host header: an IPv6 address in brackets.
+  std::string shownHost() const {
+    const std::string h = hostText();
+    return h.find(':') != std::string::npos ? "[" + h + "]" : h;
+  }
   std::string origin() const {
-    return (https ? "https://" : "http://") + text::fromUtf16(host) + ":" + std::to_string(port);
+    return (https ? "https://" : "http://") + shownHost() + ":" + std::to_string(port);
   }
   // The Host header as the other platforms send it: the port only when it is not the scheme's own.
   std::string hostHeader() const {
-    const std::string h = text::fromUtf16(host);
-    const std::string shown = h.find(':') != std::string::npos ? "[" + h + "]" : h;
-    return port == (https ? 443 : 80) ? shown : shown + ":" + std::to_string(port);
+    return port == (https ? 443 : 80) ? shownHost() : shownHost() + ":" + std::to_string(port);
   }
-  std::string hostAndPort() const {
-    const std::string h = text::fromUtf16(host);
-    return (h.find(':') != std::string::npos ? "[" + h + "]" : h) + ":" + std::to_string(port);
-  }
+  std::string hostAndPort() const { return shownHost() + ":" + std::to_string(port); }
 };
 
+// The scheme of a URL in lower case ("" when it has none): letters, digits, "+", "-" and "." after a
+// letter, then ":".
+std::string schemeOf(std::string_view url) {
+  const auto colon = url.find(':');
+  if (colon == std::string_view::npos || colon == 0) return "";
+  for (std::size_t i = 0; i < colon; ++i) {
+    const char c = url[i];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter && (i == 0 || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'))) return "";
+  }
+  return text::asciiLower(url.substr(0, colon));
+}
+
+// A URL of http or https split into its parts; none when it is not one, or its port is not a number.
 std::optional<Target> crack(std::string_view url) {
-  const std::wstring wide = text::toUtf16(url);
-  URL_COMPONENTS parts{};
-  parts.dwStructSize = sizeof parts;
-  parts.dwSchemeLength = static_cast<DWORD>(-1);
-  parts.dwHostNameLength = static_cast<DWORD>(-1);
-  parts.dwUrlPathLength = static_cast<DWORD>(-1);
-  parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-  if (!WinHttpCrackUrl(wide.c_str(), static_cast<DWORD>(wide.size()), 0, &parts)) return std::nullopt;
-  if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return std::nullopt;
+  const std::string scheme = schemeOf(url);
+  if (scheme != "http" && scheme != "https") return std::nullopt;
+  std::string_view rest = url.substr(scheme.size() + 1);
+  if (rest.substr(0, 2) != "//") return std::nullopt;
+  rest.remove_prefix(2);
+  const std::size_t authorityEnd = std::min(rest.find_first_of("/?#"), rest.size());
+  std::string_view authority = rest.substr(0, authorityEnd);
+  std::string_view path = rest.substr(authorityEnd);
+  path = path.substr(0, std::min(path.find('#'), path.size()));
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  std::string_view host = authority, port;
+  if (!authority.empty() && authority.front() == '[') {
+    const auto close = authority.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    host = authority.substr(1, close - 1);
+    const std::string_view after = authority.substr(close + 1);
+    if (!after.empty() && after.front() != ':') return std::nullopt;
+    if (!after.empty()) port = after.substr(1);
+  } else if (const auto colon = authority.rfind(':'); colon != std::string_view::npos) {
+    host = authority.substr(0, colon);
+    port = authority.substr(colon + 1);
+  }
+  if (host.empty()) return std::nullopt;
   Target t;
-  t.https = parts.nScheme == INTERNET_SCHEME_HTTPS;
-  t.host.assign(parts.lpszHostName, parts.dwHostNameLength);
-  t.port = parts.nPort;
-  t.pathAndQuery.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
-  t.pathAndQuery.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-  if (t.pathAndQuery.empty()) t.pathAndQuery = L"/";
+  t.https = scheme == "https";
+  t.host = text::toUtf16(host);
+  t.port = t.https ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
+  if (!port.empty()) {
+    unsigned long number = 0;
+    for (const char c : port) {
+      if (c < '0' || c > '9' || number > 65535) return std::nullopt;
+      number = number * 10 + static_cast<unsigned long>(c - '0');
+    }
+    if (number == 0 || number > 65535) return std::nullopt;
+    t.port = static_cast<INTERNET_PORT>(number);
+  }
+  t.pathAndQuery = text::toUtf16(path);
+  if (t.pathAndQuery.empty() || t.pathAndQuery.front() != L'/') t.pathAndQuery.insert(0, L"/");
   return t;
 }
 
@@ -114,147 +162,102 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(b, e - b + 1));
 }
 
-// The subject alternative names of a certificate, which a name that does not match is reported with.
-struct CertificateNames {
-  bool present = false;  // the certificate has the extension at all
-  std::vector<std::string> dns;
-  std::vector<std::string> addresses;
+// The address a Go client names for a host: an IPv6 address in brackets, then the port.
+std::string addressAndPort(const std::wstring& address, INTERNET_PORT port) {
+  const std::string a = text::fromUtf16(address);
+  return (a.find(':') != std::string::npos ? "[" + a + "]" : a) + ":" + std::to_string(port);
+}
+
+bool isAddress(const std::wstring& host) {
+  in_addr v4{};
+  in6_addr v6{};
+  return InetPtonW(AF_INET, host.c_str(), &v4) == 1 || InetPtonW(AF_INET6, host.c_str(), &v6) == 1;
+}
+
+// How far WinHTTP got with a request, told by its status callback: which failure a time-out is, and
+// the address it dialled.
+struct Progress {
+  bool resolved = false;
+  bool connected = false;
+  bool sending = false;  // the connection is set up (the TLS handshake done) and the request goes out
+  std::wstring address;  // the address dialled
 };
 
-std::string addressText(const CRYPT_DATA_BLOB& blob) {
-  wchar_t text[64] = {};
-  if (blob.cbData == 4) {
-    InetNtopW(AF_INET, blob.pbData, text, std::size(text));
-  } else if (blob.cbData == 16) {
-    InetNtopW(AF_INET6, blob.pbData, text, std::size(text));
+void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD) {
+  auto* progress = reinterpret_cast<Progress*>(context);
+  if (progress == nullptr) return;
+  switch (status) {
+    case WINHTTP_CALLBACK_STATUS_NAME_RESOLVED:
+      progress->resolved = true;
+      break;
+    case WINHTTP_CALLBACK_STATUS_CONNECTING_TO_SERVER:
+      progress->resolved = true;
+      if (info != nullptr)
+        progress->address.assign(static_cast<const wchar_t*>(info),
+                                 wcsnlen(static_cast<const wchar_t*>(info), 64));
+      break;
+    case WINHTTP_CALLBACK_STATUS_CONNECTED_TO_SERVER:
+      progress->connected = true;
+      break;
+    case WINHTTP_CALLBACK_STATUS_SENDING_REQUEST:
+      progress->connected = progress->sending = true;
+      break;
+    default:
+      break;
   }
-  return text::fromUtf16(text);
 }
 
-CertificateNames namesOf(PCCERT_CONTEXT cert) {
-  CertificateNames names;
-  const CERT_EXTENSION* extension =
-      CertFindExtension(szOID_SUBJECT_ALT_NAME2, cert->pCertInfo->cExtension, cert->pCertInfo->rgExtension);
-  CERT_ALT_NAME_INFO* info = nullptr;
-  DWORD size = 0;
-  if (extension == nullptr ||
-      !CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData,
-                           extension->Value.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &info, &size)) {
-    return names;
+// The address a Go client dials for the target: WinHTTP's own when its callback named it, else the
+// first one the name resolves to.
+std::string dialledAddress(const Target& target, const Progress& progress) {
+  if (!progress.address.empty()) return addressAndPort(progress.address, target.port);
+  if (isAddress(target.host)) return target.hostAndPort();
+  ADDRINFOW hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  ADDRINFOW* found = nullptr;
+  std::string text = target.hostAndPort();
+  if (GetAddrInfoW(target.host.c_str(), nullptr, &hints, &found) == 0 && found != nullptr) {
+    wchar_t address[64] = {};
+    DWORD size = static_cast<DWORD>(std::size(address));
+    if (WSAAddressToStringW(found->ai_addr, static_cast<DWORD>(found->ai_addrlen), nullptr, address, &size) ==
+        0)
+      text = addressAndPort(address, target.port);
   }
-  names.present = true;
-  for (DWORD i = 0; i < info->cAltEntry; ++i) {
-    const CERT_ALT_NAME_ENTRY& entry = info->rgAltEntry[i];
-    if (entry.dwAltNameChoice == CERT_ALT_NAME_DNS_NAME)
-      names.dns.push_back(text::fromUtf16(entry.pwszDNSName));
-    if (entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS)
-      names.addresses.push_back(addressText(entry.IPAddress));
-  }
-  LocalFree(info);
-  return names;
-}
-
-// A Go client's text for a certificate that is not for the host (a name or an address).
-std::string nameMismatchText(const CertificateNames& names, const std::string& host) {
-  if (!names.present) return "x509: certificate relies on legacy Common Name field, use SANs instead";
-  const bool isAddress =
-      host.find_first_not_of("0123456789.") == std::string::npos || host.find(':') != std::string::npos;
-  if (isAddress && names.addresses.empty()) {
-    return "x509: cannot validate certificate for " + host + " because it doesn't contain any IP SANs";
-  }
-  std::string valid;
-  for (const auto& name : isAddress ? names.addresses : names.dns)
-    valid += (valid.empty() ? "" : ", ") + name;
-  if (valid.empty()) return "x509: certificate is not valid for any names, but wanted to match " + host;
-  return "x509: certificate is valid for " + valid + ", not " + host;
-}
-
-constexpr const char* kUnknownAuthority = "x509: certificate signed by unknown authority";
-constexpr const char* kExpired = "x509: certificate has expired or is not yet valid: ";
-
-// Why the server's certificate is refused, checked as a Go client on Windows checks it (the chain to
-// a root of the Windows store, then the policy for a server of that name), and worded as it words it.
-std::string certificateFailure(PCCERT_CONTEXT cert, const std::wstring& host) {
-  LPSTR usages[] = {const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH),
-                    const_cast<LPSTR>(szOID_SERVER_GATED_CRYPTO), const_cast<LPSTR>(szOID_SGC_NETSCAPE)};
-  CERT_CHAIN_PARA para{};
-  para.cbSize = sizeof para;
-  para.RequestedUsage.dwType = USAGE_MATCH_TYPE_OR;
-  para.RequestedUsage.Usage.cUsageIdentifier = static_cast<DWORD>(std::size(usages));
-  para.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
-  PCCERT_CHAIN_CONTEXT chain = nullptr;
-  if (!CertGetCertificateChain(nullptr, cert, nullptr, cert->hCertStore, &para, 0, nullptr, &chain)) {
-    return kUnknownAuthority;
-  }
-  std::string text;
-  const DWORD status = chain->TrustStatus.dwErrorStatus;
-  if (status == CERT_TRUST_IS_NOT_TIME_VALID) {
-    text = kExpired;
-  } else if (status == CERT_TRUST_IS_NOT_VALID_FOR_USAGE) {
-    text = "x509: certificate specifies an incompatible key usage";
-  } else if (status != CERT_TRUST_NO_ERROR) {
-    text = kUnknownAuthority;
-  } else {
-    SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
-    ssl.cbSize = sizeof ssl;
-    ssl.dwAuthType = AUTHTYPE_SERVER;
-    ssl.pwszServerName = const_cast<wchar_t*>(host.c_str());
-    CERT_CHAIN_POLICY_PARA policy{};
-    policy.cbSize = sizeof policy;
-    policy.pvExtraPolicyPara = &ssl;
-    CERT_CHAIN_POLICY_STATUS verdict{};
-    verdict.cbSize = sizeof verdict;
-    if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &verdict)) {
-      text = kUnknownAuthority;
-    } else if (verdict.dwError == static_cast<DWORD>(CERT_E_EXPIRED)) {
-      text = kExpired;
-    } else if (verdict.dwError == static_cast<DWORD>(CERT_E_CN_NO_MATCH)) {
-      text = nameMismatchText(namesOf(cert), text::fromUtf16(host));
-    } else {
-      text = kUnknownAuthority;
-    }
-  }
-  CertFreeCertificateChain(chain);
+  if (found != nullptr) FreeAddrInfoW(found);
   return text;
 }
 
-// After a TLS set-up that WinHTTP refused: the server's certificate, fetched by a second set-up that
-// checks nothing and sends only "HEAD /" (never the request, its path or the token), and the reason
-// it is refused. WinHTTP tells only that the set-up failed, not why.
-std::string probeCertificate(HINTERNET connection, const std::wstring& host) {
-  const Handle probe(WinHttpOpenRequest(connection, L"HEAD", L"/", nullptr, WINHTTP_NO_REFERER,
-                                        WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
-  if (!probe) return kUnknownAuthority;
-  DWORD ignore = SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_DATE_INVALID |
-                 SECURITY_FLAG_IGNORE_CERT_CN_INVALID | SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE;
-  WinHttpSetOption(probe.get(), WINHTTP_OPTION_SECURITY_FLAGS, &ignore, sizeof ignore);
-  DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_AUTHENTICATION;
-  WinHttpSetOption(probe.get(), WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
-  if (!WinHttpSendRequest(probe.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
-    return "remote error: tls: handshake failure";  // no TLS set-up at all with this server
-  }
-  PCCERT_CONTEXT cert = nullptr;
-  DWORD size = sizeof cert;
-  if (!WinHttpQueryOption(probe.get(), WINHTTP_OPTION_SERVER_CERT_CONTEXT, &cert, &size) || cert == nullptr) {
-    return kUnknownAuthority;
-  }
-  std::string text = certificateFailure(cert, host);
-  CertFreeCertificateContext(cert);
-  return text;
+// Why the name does not resolve, as a Go client on Windows words it.
+std::string lookupFailure(const Target& target) {
+  ADDRINFOW hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  ADDRINFOW* found = nullptr;
+  const int code = GetAddrInfoW(target.host.c_str(), nullptr, &hints, &found);
+  if (found != nullptr) FreeAddrInfoW(found);
+  const std::string reason = code == 0 || code == WSAHOST_NOT_FOUND
+                                 ? "no such host"
+                                 : "getaddrinfow: " + errors::systemErrorText(code);
+  return "dial tcp: lookup " + target.hostText() + ": " + reason;
 }
 
-// The text a Go client gives for a WinHTTP failure, after the operation and the URL; connection is
-// the one a refused TLS set-up was made on.
-std::string failureText(DWORD code, const Target& target, HINTERNET connection) {
+// WinHTTP's own text for one of its codes, with a Go client's choice of language: English, then the
+// language FormatMessage finds for the thread (a Windows without English texts), then the number.
+std::string winhttpText(DWORD code) {
+  const HMODULE module = GetModuleHandleW(L"winhttp.dll");
+  for (const DWORD language : {DWORD{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)}, DWORD{0}}) {
+    wchar_t buffer[512];
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS, module, code,
+                             language, buffer, static_cast<DWORD>(std::size(buffer)), nullptr);
+    while (n > 0 && (buffer[n - 1] == L'\n' || buffer[n - 1] == L'\r')) --n;
+    if (n > 0) return text::fromUtf16(std::wstring_view(buffer, n));
+  }
+  return errors::systemErrorText(static_cast<int>(code));
+}
+
+bool isSecureFailure(DWORD code) {
   switch (code) {
-    case ERROR_WINHTTP_CANNOT_CONNECT:
-      return "dial tcp " + target.hostAndPort() + ": connectex: " + errors::systemErrorText(WSAECONNREFUSED);
-    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
-      return "dial tcp: lookup " + text::fromUtf16(target.host) + ": no such host";
-    case ERROR_WINHTTP_TIMEOUT:
-      return "dial tcp " + target.hostAndPort() + ": i/o timeout";
-    case ERROR_WINHTTP_CONNECTION_ERROR:
-      return "EOF";
     case ERROR_WINHTTP_SECURE_FAILURE:
     case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
     case ERROR_WINHTTP_SECURE_INVALID_CA:
@@ -263,18 +266,47 @@ std::string failureText(DWORD code, const Target& target, HINTERNET connection) 
     case ERROR_WINHTTP_SECURE_CERT_REVOKED:
     case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
     case ERROR_WINHTTP_SECURE_INVALID_CERT:
-      return connection != nullptr ? probeCertificate(connection, target.host) : kUnknownAuthority;
-    default: {
-      // WinHTTP's own codes have their texts in winhttp.dll.
-      wchar_t buffer[512];
-      DWORD n =
-          FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
-                         GetModuleHandleW(L"winhttp.dll"), code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-                         buffer, static_cast<DWORD>(std::size(buffer)), nullptr);
-      while (n > 0 && (buffer[n - 1] == L'\n' || buffer[n - 1] == L'\r')) --n;
-      if (n > 0) return text::fromUtf16(std::wstring_view(buffer, n));
-      return errors::systemErrorText(static_cast<int>(code));
-    }
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Why WinHTTP refused the server's TLS set-up: from the certificate the failed request kept, where
+// WinHTTP keeps it, else from a handshake alone with the server.
+std::string secureFailure(DWORD code, HINTERNET request, const Target& target, SetupLimit setup) {
+  PCCERT_CONTEXT cert = nullptr;
+  DWORD size = sizeof cert;
+  std::string text;
+  if (request != nullptr && WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &cert, &size) &&
+      cert != nullptr) {
+    text = refusedCertificateText(cert, target.host);
+    CertFreeCertificateContext(cert);
+  }
+  if (text.empty()) text = tlsFailureText(target.host, target.port, setup.milliseconds);
+  return text.empty() ? winhttpText(code) : text;
+}
+
+// The text a Go client gives for a WinHTTP failure, after the operation and the URL.
+std::string failureText(DWORD code, const Target& target, const Progress& progress, HINTERNET request,
+                        SetupLimit setup) {
+  if (isSecureFailure(code)) return secureFailure(code, request, target, setup);
+  switch (code) {
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+      return "dial tcp " + dialledAddress(target, progress) +
+             ": connectex: " + errors::systemErrorText(WSAECONNREFUSED);
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+      return lookupFailure(target);
+    case ERROR_WINHTTP_TIMEOUT:
+      if (!progress.resolved && !progress.connected && !isAddress(target.host))
+        return "dial tcp: lookup " + target.hostText() + ": i/o timeout";
+      if (!progress.connected) return "dial tcp " + dialledAddress(target, progress) + ": i/o timeout";
+      if (target.https && !progress.sending) return "net/http: TLS handshake timeout";
+      return winhttpText(code);
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+      return "EOF";
+    default:
+      return winhttpText(code);
   }
 }
 
@@ -313,29 +345,70 @@ bool isRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// The session's and the request's limits: each step of the set-up (name lookup, TCP connection, TLS
+// handshake, the request written) within the set-up limit.
+void limitSetup(HINTERNET handle, SetupLimit setup) {
+  const int ms = static_cast<int>(setup.milliseconds);
+  WinHttpSetTimeouts(handle, ms, ms, ms, ms);
+  DWORD response = setup.milliseconds;
+  WinHttpSetOption(handle, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response, sizeof response);
+}
+
+// Once the request is out, the answer may take as long as it takes: no overall limit.
+void liftLimits(HINTERNET request) {
+  DWORD none = 0;
+  WinHttpSetOption(request, WINHTTP_OPTION_SEND_TIMEOUT, &none, sizeof none);
+  WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_TIMEOUT, &none, sizeof none);
+  WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &none, sizeof none);
+}
+
+// TCP keep-alive every 30 s, where the system lets WinHTTP set it (Windows 10 2004 and later; the
+// option's number, which older headers lack). Elsewhere the system's own keep-alive applies.
+void keepAlive(HINTERNET session) {
+  constexpr DWORD kTcpKeepAliveOption = 152;
+  struct {
+    ULONG onoff;
+    ULONG keepalivetime;
+    ULONG keepaliveinterval;
+  } every30s{1, 30'000, 30'000};
+  WinHttpSetOption(session, kTcpKeepAliveOption, &every30s, sizeof every30s);
+}
+
 }  // namespace
 
 std::optional<std::string> checkUrl(std::string_view url) {
-  if (crack(url)) return std::nullopt;
+  // Any scheme is a URL; send refuses the ones it does not speak, after the command's first line.
+  if (!schemeOf(url).empty()) return std::nullopt;
   const std::string text(url);
-  return "parse \"" + text + "\": " + errors::systemErrorText(static_cast<int>(GetLastError()));
+  return "parse \"" + text + "\": missing protocol scheme";
 }
 
 TransportResult send(const Request& request, const RequestHeadersHook& onRequestHeaders, BodyLimits limits,
                      const BodySink* sink) {
+  return sendWithSetupLimit(request, onRequestHeaders, limits, sink, SetupLimit{});
+}
+
+TransportResult sendWithSetupLimit(const Request& request, const RequestHeadersHook& onRequestHeaders,
+                                   BodyLimits limits, const BodySink* sink, SetupLimit setup) {
   using Kind = TransferEnd::Kind;
   AnswerReader reader(request, onRequestHeaders, limits, sink);
   std::string url = request.Url;
   const auto end = [&](Kind kind, std::string detail = "") {
     return reader.finish({kind, std::move(detail), url});
   };
+  const auto unsupported = [&]() {
+    const std::string scheme = schemeOf(url);
+    if (scheme == "http" || scheme == "https") return end(Kind::Failed, "invalid host or port");
+    return end(Kind::Failed, "unsupported protocol scheme \"" + scheme + "\"");
+  };
 
   // No proxy: neither the environment's proxy settings nor the system's are consulted.
   const Handle session(
       WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-  if (!session) return end(Kind::Failed, failureText(GetLastError(), Target{}, nullptr));
-  WinHttpSetTimeouts(session.get(), 0, static_cast<int>(kConnectMilliseconds), 0, 0);
-  DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | 0x00002000;  // TLS 1.2 and 1.3
+  if (!session) return end(Kind::Failed, winhttpText(GetLastError()));
+  limitSetup(session.get(), setup);
+  keepAlive(session.get());
+  DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
   if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
     protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;  // a Windows without TLS 1.3
     WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
@@ -346,16 +419,17 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
   const std::vector<std::string> lines = requestHeaderLines(request);
   const auto firstTarget = crack(url);
   bool sendAuthorization = true;
-  for (int redirects = 0;; ++redirects) {
+  for (int requests = 1;; ++requests) {
     const auto target = crack(url);
-    if (!target) return end(Kind::Failed, "unsupported protocol scheme");
+    if (!target) return unsupported();
+    Progress progress;
     const Handle connection(WinHttpConnect(session.get(), target->host.c_str(), target->port, 0));
-    if (!connection) return end(Kind::Failed, failureText(GetLastError(), *target, nullptr));
+    if (!connection) return end(Kind::Failed, failureText(GetLastError(), *target, progress, nullptr, setup));
     const std::wstring verb = text::toUtf16(method);
     const Handle handle(WinHttpOpenRequest(connection.get(), verb.c_str(), target->pathAndQuery.c_str(),
                                            nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                            target->https ? WINHTTP_FLAG_SECURE : 0));
-    if (!handle) return end(Kind::Failed, failureText(GetLastError(), *target, nullptr));
+    if (!handle) return end(Kind::Failed, failureText(GetLastError(), *target, progress, nullptr, setup));
     HINTERNET h = handle.get();
     // Redirects are followed and encodings undone here; no cookies, and no credentials of the user's
     // Windows session go to the service. Every exchange has a connection of its own, so none is kept
@@ -363,6 +437,13 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
     DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_AUTHENTICATION |
                      WINHTTP_DISABLE_KEEP_ALIVE;
     WinHttpSetOption(h, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
+    limitSetup(h, setup);
+    DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&progress);
+    WinHttpSetOption(h, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
+    WinHttpSetStatusCallback(h, onStatus,
+                             WINHTTP_CALLBACK_FLAG_RESOLVE_NAME | WINHTTP_CALLBACK_FLAG_CONNECT_TO_SERVER |
+                                 WINHTTP_CALLBACK_FLAG_SEND_REQUEST,
+                             0);
 
     // The header lines in the order the other platforms send them, the host first.
     std::wstring headers = L"Host: " + text::toUtf16(target->hostHeader()) + L"\r\n";
@@ -380,30 +461,37 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
                             withBody ? const_cast<char*>(bodyText.data()) : WINHTTP_NO_REQUEST_DATA, bodySize,
                             bodySize, 0)) {
       const DWORD code = GetLastError();
-      return end(Kind::Failed, failureText(code, *target, connection.get()));
+      return end(Kind::Failed, failureText(code, *target, progress, h, setup));
     }
+    progress.connected = progress.sending = true;
+    WinHttpSetStatusCallback(h, nullptr, 0, 0);
+    liftLimits(h);
     const std::wstring sent =
         queryHeaders(h, WINHTTP_QUERY_RAW_HEADERS_CRLF | WINHTTP_QUERY_FLAG_REQUEST_HEADERS);
     if (!reader.requestSent(text::fromUtf16(sent))) return end(Kind::Failed);
     if (!WinHttpReceiveResponse(h, nullptr)) {
       const DWORD code = GetLastError();
-      return end(Kind::Failed, failureText(code, *target, connection.get()));
+      return end(Kind::Failed, failureText(code, *target, progress, h, setup));
     }
     int status = 0;
     std::optional<std::string> location;
     if (!feedAnswer(h, reader, status, location)) return end(Kind::Failed);
 
     if (isRedirect(status) && location) {
+      // The error names the address as the answer gave it.
+      if (requests == kMaxRequests) {
+        url = *location;
+        return end(Kind::TooManyRedirects);
+      }
       const std::string next = resolveLocation(url, *location);
-      if (redirects == kMaxRedirects) return end(Kind::TooManyRedirects);
       const auto nextTarget = crack(next);
       url = next;
+      if (!nextTarget) return unsupported();
       // A redirect never leaves HTTPS once the request started there: the token and the bodies would
       // travel in clear.
-      if (firstTarget && firstTarget->https && nextTarget && !nextTarget->https) return end(Kind::LeftHttps);
+      if (firstTarget && firstTarget->https && !nextTarget->https) return end(Kind::LeftHttps);
       // The token goes only to where the request started (scheme, host and port).
-      sendAuthorization =
-          sendAuthorization && firstTarget && nextTarget && nextTarget->origin() == firstTarget->origin();
+      sendAuthorization = sendAuthorization && firstTarget && nextTarget->origin() == firstTarget->origin();
       if ((status == 301 || status == 302 || status == 303) && method != "GET" && method != "HEAD") {
         method = "GET";
         body.reset();
@@ -419,7 +507,7 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
         const DWORD code = GetLastError();
         return code == ERROR_WINHTTP_CONNECTION_ERROR || code == ERROR_WINHTTP_INVALID_SERVER_RESPONSE
                    ? end(Kind::ClosedEarly)
-                   : end(Kind::Failed, failureText(code, *target, nullptr));
+                   : end(Kind::Failed, failureText(code, *target, progress, nullptr, setup));
       }
       if (available == 0) break;
       chunk.resize(std::max<DWORD>(available, 64 * 1024));
@@ -428,7 +516,7 @@ TransportResult send(const Request& request, const RequestHeadersHook& onRequest
         const DWORD code = GetLastError();
         return code == ERROR_WINHTTP_CONNECTION_ERROR
                    ? end(Kind::ClosedEarly)
-                   : end(Kind::Failed, failureText(code, *target, nullptr));
+                   : end(Kind::Failed, failureText(code, *target, progress, nullptr, setup));
       }
       if (read == 0) break;
       if (!reader.body(std::string_view(chunk.data(), read))) return end(Kind::Failed);

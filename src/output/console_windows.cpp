@@ -1,10 +1,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
 
 #include "errors/system_error.h"
 #include "output/console.h"
 #include "text/utf16.h"
+#include "text/utf8.h"
 
 namespace korvane::output::console {
 namespace {
@@ -27,7 +29,23 @@ int writeBytes(HANDLE handle, std::string_view text) {
   return 0;
 }
 
-int writeConsole(HANDLE handle, std::string_view text) {
+// The start of a character that one write ended in the middle of, per stream: it is shown with the
+// rest of it, which the next write brings, rather than as U+FFFD twice.
+std::string& carried(Stream stream) {
+  static std::string pieces[2];
+  return pieces[stream == Stream::Out ? 0 : 1];
+}
+
+int writeConsole(HANDLE handle, Stream stream, std::string_view text) {
+  std::string& pending = carried(stream);
+  std::string joined;
+  if (!pending.empty()) {
+    joined = pending + std::string(text);
+    text = joined;
+  }
+  const std::size_t tail = text::incompleteTail(text);
+  pending.assign(text.substr(text.size() - tail));
+  text.remove_suffix(tail);
   const std::wstring wide = text::toUtf16(text);
   std::wstring_view rest = wide;
   while (!rest.empty()) {
@@ -50,7 +68,7 @@ int writeAll(Stream stream, std::string_view text) {
   const HANDLE handle = handleOf(stream);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
   DWORD mode = 0;
-  return isConsole(handle, mode) ? writeConsole(handle, text) : writeBytes(handle, text);
+  return isConsole(handle, mode) ? writeConsole(handle, stream, text) : writeBytes(handle, text);
 }
 
 bool isClosedPipe(int failure) {

@@ -7,8 +7,9 @@ namespace korvane::output::trace {
 
 class TraceFile {
  public:
-  // The file at path (UTF-8), created with permissions for its owner alone when missing, opened to
-  // append; none when it cannot be opened.
+  // The file at path (UTF-8), created with permissions for its owner alone when missing (POSIX: mode
+  // 0600; Windows: a protected access list whose one entry lets the owner in), opened to append; none
+  // when it cannot be opened.
   static std::unique_ptr<TraceFile> open(std::string_view path);
   ~TraceFile();
   TraceFile(const TraceFile&) = delete;

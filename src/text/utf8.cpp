@@ -2,6 +2,8 @@
 // defaults, address errors), visible escapes, JSON reading and writing, and terminal widths.
 #include "text/utf8.h"
 
+#include <string>
+
 namespace korvane::text {
 
 std::size_t decodeRune(std::string_view text, std::size_t pos, char32_t& rune) {
@@ -38,6 +40,23 @@ std::size_t decodeRune(std::string_view text, std::size_t pos, char32_t& rune) {
   for (std::size_t i = 1; i < need; ++i) r = (r << 6) | (byte(i) & 0x3F);
   rune = r;
   return need;
+}
+
+std::size_t incompleteTail(std::string_view text) {
+  for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: the lead is further back
+    const std::size_t length = byte >= 0xF0 && byte <= 0xF4 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 1;
+    if (byte > 0xF4 || length <= back) return 0;
+    // Only the start of a sequence that can still become valid waits for the rest.
+    std::string tail(text.substr(text.size() - back));
+    tail.append(length - back, '\x80');
+    if (byte == 0xE0) tail[1] = back >= 2 ? tail[1] : '\xA0';
+    if (byte == 0xF0) tail[1] = back >= 2 ? tail[1] : '\x90';
+    char32_t rune = 0;
+    return decodeRune(tail, 0, rune) == length ? back : 0;
+  }
+  return 0;
 }
 
 }  // namespace korvane::text

@@ -20,4 +20,8 @@ inline std::size_t sequenceLength(std::string_view text, std::size_t pos) {
   return decodeRune(text, pos, rune);
 }
 
+// How many bytes at the end of text start a character whose sequence is not complete yet (0 to 3):
+// the rest of it may follow in the next piece of the same stream.
+std::size_t incompleteTail(std::string_view text);
+
 }  // namespace korvane::text
