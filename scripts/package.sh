@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Builds the release files into dist/:
-#   korvane-linux64        the self-contained plug-in for x86_64 Linux, stripped
+#   korvane-linux64        the plug-in for x86_64 Linux: a static executable, HTTPS inside, stripped
 #   korvane-linuxarm64     the same for arm64 Linux (aarch64), cross-compiled
-#   korvane-win64.exe      the same for 64-bit Windows, cross-compiled with mingw-w64, stripped
-#   korvane-sim-linux64    the local service, self-contained, stripped
+#   korvane-osx            the plug-in for macOS 11 and later, one universal file (x86_64 and arm64),
+#                          cross-compiled with Zig (scripts/package-macos.sh)
+#   korvane-win64.exe      the plug-in for 64-bit Windows, cross-compiled with mingw-w64, stripped
+#   korvane-sim-linux64    the local service, static the same way, stripped
 #   SHA256SUMS             their checksums (sha256sum -c SHA256SUMS)
 #   repo-index.json        the plug-in's entry for a cf plug-in repository (SHA-1 checksums, as
-#                          repositories list them)
-# Builds only these (presets package, package-arm64 and package-win64: no tests, benchmarks or host
-# emulator). Needs the compiler and the arm64 and mingw-w64 cross compilers, CMake, Ninja, zlib (and
-# zlib for arm64 and for mingw-w64), the libcurl headers (and those for arm64), and for the local
-# service OpenSSL's and brotli's static archives and the cpp-httplib and nlohmann/json headers
-# (scripts/install-deps.sh installs them all), and the sources of simdjson and cpp-httplib, fetched
-# from Debian into deps/ once (network only then).
+#                          repositories list them): linux64, osx, win64 and linuxarm64
+# Builds only these (presets package, package-arm64, package-win64 and the two macOS ones: no tests,
+# benchmarks or host emulator). Needs the compiler and the arm64 and mingw-w64 cross compilers, CMake,
+# Ninja, zlib, OpenSSL and c-ares (for x86_64 and arm64, their static archives), zlib for mingw-w64,
+# brotli's static archives and the cpp-httplib and nlohmann/json headers for the local service, llvm
+# and npm for the macOS file (scripts/install-deps.sh installs them all), and the sources of curl,
+# simdjson, cpp-httplib and zlib, fetched from Debian into deps/, and Zig, into .cache/zig, once
+# (network only then).
 # KORVANE_DOWNLOAD_URL is the folder the files will be published under (a placeholder otherwise).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -17,6 +17,8 @@ if [ -z "${KORVANE_OFFLINE:-}" ]; then  # what needs the network, before the nam
   bash scripts/fetch-simdjson.sh
   bash scripts/fetch-httplib.sh
   bash scripts/fetch-curl.sh
+  bash scripts/fetch-zlib.sh
+  bash scripts/install-zig.sh
 fi
 . scripts/lib/offline.sh
 offline_from_here scripts/test.sh "$@"
