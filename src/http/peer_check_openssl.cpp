@@ -143,7 +143,8 @@ int onVerify(int ok, X509_STORE_CTX* store) {
     return 0;
   }
   // The chain holds; the leaf, checked last, must be for the host by its alternative names.
-  if (X509_STORE_CTX_get_error_depth(store) == 0 && facts->seen &&
+  // (Without the host, which libcurl always gives, its own check of the names stands alone.)
+  if (X509_STORE_CTX_get_error_depth(store) == 0 && facts->seen && !facts->host.empty() &&
       !certificateFits(facts->leaf, facts->host)) {
     facts->hostRefused = true;
     X509_STORE_CTX_set_error(store, X509_V_ERR_HOSTNAME_MISMATCH);
@@ -225,7 +226,7 @@ std::optional<std::string> PeerCheck::refusal() const {
   if (!f.seen || (f.firstError == X509_V_OK && !f.hostRefused)) return std::nullopt;
   // In the order the service's other clients check: the leaf's dates, its names, then the chain.
   if (f.leafTime != 0) return datesText(f.leafTime, f.leafNotBefore, f.leafNotAfter);
-  if (!certificateFits(f.leaf, f.host)) return hostMismatchText(f.leaf, f.host);
+  if (!f.host.empty() && !certificateFits(f.leaf, f.host)) return hostMismatchText(f.leaf, f.host);
   if (unknownAuthority(f.firstError)) return "x509: certificate signed by unknown authority";
   if (f.firstError == X509_V_ERR_CERT_HAS_EXPIRED || f.firstError == X509_V_ERR_CERT_NOT_YET_VALID) {
     return datesText(f.errorTime, f.errorNotBefore, f.errorNotAfter);
