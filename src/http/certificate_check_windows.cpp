@@ -1,9 +1,8 @@
 #include "http/certificate_check_windows.h"
 
-#include <algorithm>
 #include <iterator>
 
-#include "text/ascii.h"
+#include "http/certificate_names.h"
 #include "text/utf16.h"
 
 namespace korvane::http {
@@ -34,7 +33,7 @@ CertificateNames namesOf(PCCERT_CONTEXT cert) {
   CERT_ALT_NAME_INFO* info = nullptr;
   DWORD size = 0;
   if (extension == nullptr) return names;
-  names.present = true;
+  names.hasSanExtension = true;
   if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData,
                            extension->Value.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &info, &size)) {
     return names;
@@ -42,7 +41,7 @@ CertificateNames namesOf(PCCERT_CONTEXT cert) {
   for (DWORD i = 0; i < info->cAltEntry; ++i) {
     const CERT_ALT_NAME_ENTRY& entry = info->rgAltEntry[i];
     if (entry.dwAltNameChoice == CERT_ALT_NAME_DNS_NAME)
-      names.dns.push_back(text::fromUtf16(entry.pwszDNSName));
+      names.dnsNames.push_back(text::fromUtf16(entry.pwszDNSName));
     if (entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS)
       names.addresses.push_back(addressText(entry.IPAddress));
   }
@@ -50,49 +49,7 @@ CertificateNames namesOf(PCCERT_CONTEXT cert) {
   return names;
 }
 
-// Whether a name pattern of a certificate (a "*" standing for the first label alone) matches host,
-// compared as a Go client compares the legacy Common Name field.
-bool matchesHostName(std::string pattern, std::string host) {
-  if (!host.empty() && host.back() == '.') host.pop_back();
-  pattern = text::asciiLower(pattern);
-  host = text::asciiLower(host);
-  if (pattern.empty() || host.empty()) return false;
-  std::size_t p = 0, h = 0;
-  for (bool first = true;; first = false) {
-    const std::size_t pe = std::min(pattern.find('.', p), pattern.size());
-    const std::size_t he = std::min(host.find('.', h), host.size());
-    const std::string_view pl = std::string_view(pattern).substr(p, pe - p);
-    const std::string_view hl = std::string_view(host).substr(h, he - h);
-    if (!(first && pl == "*") && pl != hl) return false;
-    const bool pEnd = pe == pattern.size(), hEnd = he == host.size();
-    if (pEnd || hEnd) return pEnd && hEnd;
-    p = pe + 1;
-    h = he + 1;
-  }
-}
-
-bool isAddress(const std::string& host) {
-  in6_addr v6{};
-  in_addr v4{};
-  const std::wstring wide = text::toUtf16(host);
-  return InetPtonW(AF_INET, wide.c_str(), &v4) == 1 || InetPtonW(AF_INET6, wide.c_str(), &v6) == 1;
-}
-
 }  // namespace
-
-std::string nameMismatchText(const CertificateNames& names, const std::string& host) {
-  if (!names.present && matchesHostName(names.commonName, host)) {
-    return "x509: certificate relies on legacy Common Name field, use SANs instead";
-  }
-  const bool address = isAddress(host);
-  if (address && names.addresses.empty()) {
-    return "x509: cannot validate certificate for " + host + " because it doesn't contain any IP SANs";
-  }
-  std::string valid;
-  for (const auto& name : address ? names.addresses : names.dns) valid += (valid.empty() ? "" : ", ") + name;
-  if (valid.empty()) return "x509: certificate is not valid for any names, but wanted to match " + host;
-  return "x509: certificate is valid for " + valid + ", not " + host;
-}
 
 std::string refusedCertificateText(PCCERT_CONTEXT cert, const std::wstring& host) {
   LPSTR usages[] = {const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH),
@@ -129,7 +86,7 @@ std::string refusedCertificateText(PCCERT_CONTEXT cert, const std::wstring& host
     } else if (verdict.dwError == static_cast<DWORD>(CERT_E_EXPIRED)) {
       text = kExpired;
     } else if (verdict.dwError == static_cast<DWORD>(CERT_E_CN_NO_MATCH)) {
-      text = nameMismatchText(namesOf(cert), text::fromUtf16(host));
+      text = hostMismatchText(namesOf(cert), text::fromUtf16(host));
     } else if (verdict.dwError != 0) {
       text = kUnknownAuthority;
     }

@@ -10,23 +10,11 @@
 #include <wincrypt.h>
 
 #include <string>
-#include <vector>
 
 namespace korvane::http {
 
 // The text of the refusal ("x509: certificate signed by unknown authority", ...), or "" when the
 // certificate is valid for host (a name, or an address without brackets).
 std::string refusedCertificateText(PCCERT_CONTEXT cert, const std::wstring& host);
-
-// The subject alternative names of a certificate, which a name that does not match is reported with.
-struct CertificateNames {
-  bool present = false;  // the certificate has the extension at all
-  std::vector<std::string> dns;
-  std::vector<std::string> addresses;
-  std::string commonName;  // of the subject
-};
-
-// A Go client's text for a certificate that is not valid for host.
-std::string nameMismatchText(const CertificateNames& names, const std::string& host);
 
 }  // namespace korvane::http

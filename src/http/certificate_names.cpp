@@ -1,11 +1,6 @@
 #include "http/certificate_names.h"
 
-#include <arpa/inet.h>
-
-#include <array>
-#include <cstring>
-#include <optional>
-
+#include "http/ip_address.h"
 #include "text/ascii.h"
 
 namespace korvane::http {
@@ -14,24 +9,6 @@ namespace {
 std::string_view withoutBrackets(std::string_view host) {
   if (host.size() >= 3 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
   return host;
-}
-
-// The address's bytes (4 or 16) when text is an IPv4 or IPv6 address; an IPv4 address and its
-// IPv4-mapped IPv6 form are the same address.
-std::optional<std::array<unsigned char, 16>> addressBytes(std::string_view text) {
-  const std::string s(text);
-  std::array<unsigned char, 16> bytes{};
-  if (s.find(':') == std::string::npos) {
-    in_addr v4{};
-    if (inet_pton(AF_INET, s.c_str(), &v4) != 1) return std::nullopt;
-    bytes[10] = bytes[11] = 0xff;
-    std::memcpy(bytes.data() + 12, &v4, 4);
-    return bytes;
-  }
-  in6_addr v6{};
-  if (inet_pton(AF_INET6, s.c_str(), &v6) != 1) return std::nullopt;
-  std::memcpy(bytes.data(), &v6, 16);
-  return bytes;
 }
 
 std::vector<std::string_view> labels(std::string_view name) {
@@ -64,9 +41,9 @@ bool nameMatches(std::string pattern, std::string host) {
 
 bool certificateFits(const CertificateNames& names, std::string_view host) {
   const std::string_view candidate = withoutBrackets(host);
-  if (const auto address = addressBytes(candidate)) {
+  if (const auto address = ipAddressBytes(candidate)) {
     for (const auto& issued : names.addresses) {
-      if (addressBytes(issued) == address) return true;
+      if (ipAddressBytes(issued) == address) return true;
     }
     return false;
   }
@@ -84,7 +61,7 @@ std::string hostMismatchText(const CertificateNames& names, std::string_view hos
   // An address is named without its brackets, a name as it was asked for.
   std::string valid;
   std::string shown(host);
-  if (addressBytes(candidate)) {
+  if (ipAddressBytes(candidate)) {
     shown = candidate;
     if (names.addresses.empty()) {
       return "x509: cannot validate certificate for " + shown + " because it doesn't contain any IP SANs";

@@ -3,12 +3,12 @@
 // client asked for.
 #include <gtest/gtest.h>
 
-#include "http/certificate_check_windows.h"
+#include "http/certificate_names.h"
 
 namespace korvane::http {
 namespace {
 
-TEST(CertificateCheck, ANameThatDoesNotMatchIsWordedAsGoWordsIt) {
+TEST(CertificateNames, ANameThatDoesNotMatchIsWordedAsGoWordsIt) {
   struct Case {
     const char* what;
     CertificateNames names;
@@ -51,7 +51,23 @@ TEST(CertificateCheck, ANameThatDoesNotMatchIsWordedAsGoWordsIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(nameMismatchText(c.names, c.host), c.go);
+    EXPECT_FALSE(certificateFits(c.names, c.host));
+    EXPECT_EQ(hostMismatchText(c.names, c.host), c.go);
+  }
+}
+
+// The names a certificate is for: alternative names only, a wildcard for one whole first label,
+// addresses compared as addresses (an IPv4 address and its mapped IPv6 form are one).
+TEST(CertificateNames, AHostFitsByItsAlternativeNamesAlone) {
+  const CertificateNames names{
+      true, {"api.example.test", "*.apps.example.test"}, {"127.0.0.1", "::1"}, "other.test"};
+  for (const char* host : {"api.example.test", "API.Example.Test.", "web.apps.example.test", "127.0.0.1",
+                           "::1", "[::1]", "::ffff:127.0.0.1"}) {
+    EXPECT_TRUE(certificateFits(names, host)) << host;
+  }
+  for (const char* host : {"other.test", "example.test", "a.b.apps.example.test", "apps.example.test",
+                           "127.0.0.2", "[::2]", ""}) {
+    EXPECT_FALSE(certificateFits(names, host)) << host;
   }
 }
 

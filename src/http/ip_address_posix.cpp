@@ -1,0 +1,25 @@
+#include <arpa/inet.h>
+
+#include <cstring>
+#include <string>
+
+#include "http/ip_address.h"
+
+namespace korvane::http {
+
+std::optional<std::array<unsigned char, 16>> ipAddressBytes(std::string_view text) {
+  const std::string s(text);
+  std::array<unsigned char, 16> bytes{};
+  in_addr v4{};
+  if (inet_pton(AF_INET, s.c_str(), &v4) == 1) {
+    bytes[10] = bytes[11] = 0xff;
+    std::memcpy(bytes.data() + 12, &v4, 4);
+    return bytes;
+  }
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, s.c_str(), &v6) != 1) return std::nullopt;
+  std::memcpy(bytes.data(), &v6, 16);
+  return bytes;
+}
+
+}  // namespace korvane::http

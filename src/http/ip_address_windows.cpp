@@ -1,0 +1,26 @@
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <cstring>
+
+#include "http/ip_address.h"
+#include "text/utf16.h"
+
+namespace korvane::http {
+
+std::optional<std::array<unsigned char, 16>> ipAddressBytes(std::string_view text) {
+  const std::wstring wide = text::toUtf16(text);
+  std::array<unsigned char, 16> bytes{};
+  in_addr v4{};
+  if (InetPtonW(AF_INET, wide.c_str(), &v4) == 1) {
+    bytes[10] = bytes[11] = 0xff;
+    std::memcpy(bytes.data() + 12, &v4, 4);
+    return bytes;
+  }
+  in6_addr v6{};
+  if (InetPtonW(AF_INET6, wide.c_str(), &v6) != 1) return std::nullopt;
+  std::memcpy(bytes.data(), &v6, 16);
+  return bytes;
+}
+
+}  // namespace korvane::http
