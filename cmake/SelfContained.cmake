@@ -54,8 +54,12 @@ endif()
 # only ever gives it numeric loopback addresses, which it resolves without the name service switch
 # (the local service: cpp-httplib binds and connects through getaddrinfo). The empty-root test runs
 # it where loading a name service module would end it.
+#
+# LINK_ORDER names a list of functions (tools/link-order/update.sh writes it) that the Linux file
+# lays out first, in that order: code that runs together sits together, so a run maps fewer pages of
+# the file. LLVM's linker (lld) links it, as the GNU linker takes no such list.
 function(korvane_self_contained_executable target)
-  cmake_parse_arguments(ARG "NUMERIC_ADDRESSES_ONLY" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "NUMERIC_ADDRESSES_ONLY" "LINK_ORDER" "" ${ARGN})
   if(NOT KORVANE_SELF_CONTAINED)
     return()
   endif()
@@ -65,6 +69,17 @@ function(korvane_self_contained_executable target)
     target_link_options(${target} PRIVATE -Wl,-dead_strip)
   else()
     target_link_options(${target} PRIVATE -static -Wl,--gc-sections -Wl,--exclude-libs,ALL)
+    if(ARG_LINK_ORDER)
+      find_program(KORVANE_LLD ld.lld)
+      if(NOT KORVANE_LLD)
+        message(FATAL_ERROR "The release files link with lld (Debian package lld): run scripts/install-deps.sh")
+      endif()
+      # Names the list does not hold (another architecture's C library has other internals) are
+      # passed over in silence.
+      target_link_options(${target} PRIVATE -fuse-ld=lld -Wl,--symbol-ordering-file=${ARG_LINK_ORDER}
+        -Wl,--no-warn-symbol-ordering)
+      set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${ARG_LINK_ORDER})
+    endif()
     if(NOT ARG_NUMERIC_ADDRESSES_ONLY)
       target_link_libraries(${target} PRIVATE korvane_libc_static)
       korvane_check_static_executable(${target})

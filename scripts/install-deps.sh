@@ -6,9 +6,10 @@
 #   install-deps.sh --fuzz    everything, and the compiler the fuzzing build needs
 set -euo pipefail
 mode=${1:-}
-# The demo's set: the release build of the plug-in, the host emulator (Go) and the local service,
-# the Debian source packages scripts/fetch-*.sh unpack, and curl, with which the demo talks to the
-# local service directly.
+# The demo's set: the release build of the plug-in (linked by lld, which lays out its functions as
+# cmake/korvane-link-order.txt lists them), the host emulator (Go) and the local service, the Debian
+# source packages scripts/fetch-*.sh unpack, and curl, with which the demo talks to the local service
+# directly.
 demo_packages=(
   cmake
   ninja-build
@@ -30,6 +31,7 @@ demo_packages=(
   xz-utils
   ccache
   curl
+  lld
 )
 # The rest: what the tests, the benchmarks and the release files need beside the demo's set.
 packages=(

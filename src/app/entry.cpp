@@ -1,5 +1,9 @@
 #include "app/entry.h"
 
+#include <string_view>
+
+#include "app/heap.h"
+
 #include "commands/command_table.h"
 #include "host/start.h"
 #include "options/startup_values.h"
@@ -9,6 +13,8 @@
 namespace korvane::app {
 
 void entry(int argc, char** argv) {
+  // Every command talks to the service; the metadata request and the uninstall message do not.
+  if (argc > 2 && std::string_view(argv[2]).starts_with("korvane-")) prepareHeapForTransfers();
   options::initStartupValues();
   // Lives for the whole process and is never destroyed: the worker thread may still use it while the
   // process ends.
