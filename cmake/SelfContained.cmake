@@ -74,10 +74,17 @@ function(korvane_self_contained_executable target)
       if(NOT KORVANE_LLD)
         message(FATAL_ERROR "The release files link with lld (Debian package lld): run scripts/install-deps.sh")
       endif()
+      # A cross compiler looks for the linker under its target's prefix (aarch64-linux-gnu-ld.lld),
+      # which Debian does not install: it is shown the one linker in a folder of its own.
+      set(lld_folder ${CMAKE_BINARY_DIR}/lld)
+      if(NOT EXISTS ${lld_folder}/ld.lld)
+        file(MAKE_DIRECTORY ${lld_folder})
+        file(CREATE_LINK ${KORVANE_LLD} ${lld_folder}/ld.lld SYMBOLIC)
+      endif()
       # Names the list does not hold (another architecture's C library has other internals) are
       # passed over in silence.
-      target_link_options(${target} PRIVATE -fuse-ld=lld -Wl,--symbol-ordering-file=${ARG_LINK_ORDER}
-        -Wl,--no-warn-symbol-ordering)
+      target_link_options(${target} PRIVATE -fuse-ld=lld -B${lld_folder}/
+        -Wl,--symbol-ordering-file=${ARG_LINK_ORDER} -Wl,--no-warn-symbol-ordering)
       set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${ARG_LINK_ORDER})
     endif()
     if(NOT ARG_NUMERIC_ADDRESSES_ONLY)
