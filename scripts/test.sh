@@ -36,12 +36,13 @@ cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target thread_tests
 ctest --preset tsan -L threads
 # The unit tests have run under the sanitizers; the optimised build builds and runs what tests whole
-# programs, which keeps the whole run within its time on a 2-core machine.
+# programs, which keeps the whole run within its time on a 2-core machine, and the few tests that mean
+# something only without a sanitizer's allocator (label optimised).
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs" --target tests/e2e/all tests/wine/all
+cmake --build --preset release -j "$jobs" --target tests/e2e/all tests/wine/all tests/app/all
 bash scripts/package.sh
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j "$jobs" --target windows_platform_test
 export KORVANE_DIST=$PWD/dist
-ctest --preset release -L 'e2e|emulated|wine'
+ctest --preset release -L 'e2e|emulated|wine|optimised'
 ctest --preset win64 -L wine
