@@ -37,7 +37,8 @@ bool hugePagesOnRequest() {
   std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
   std::stringstream text;
   text << setting.rdbuf();
-  return text.str().find("[always]") != std::string::npos || text.str().find("[madvise]") != std::string::npos;
+  return text.str().find("[always]") != std::string::npos ||
+         text.str().find("[madvise]") != std::string::npos;
 }
 
 // Runs in a process of its own: the allocator's settings are the whole process's.
