@@ -5,37 +5,16 @@
 
 #include "errors/system_error.h"
 #include "host/loopback_socket.h"
+#include "windows/loopback_listener.h"
 
 namespace korvane::host {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A listening socket on a free loopback port; connections complete in its backlog.
-class Listener {
- public:
-  Listener() {
-    s_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    listen(s_, 4);
-    int len = sizeof sa;
-    getsockname(s_, reinterpret_cast<sockaddr*>(&sa), &len);
-    port_ = ntohs(sa.sin_port);
-  }
-  ~Listener() { closesocket(s_); }
-  std::uint16_t port() const { return port_; }
-  SOCKET accept() const { return ::accept(s_, nullptr, nullptr); }
-
- private:
-  SOCKET s_;
-  std::uint16_t port_ = 0;
-};
+using Listener = testing::LoopbackListener;
 
 TEST(LoopbackSocket, ReceivesUntilTheEndOfTheStream) {
-  auto first = LoopbackSocket::dial(1, "127.0.0.1:1", 1s);  // starts Winsock for the listener too
   Listener listener;
   auto dialed = LoopbackSocket::dial(listener.port(), "address", 2s);
   ASSERT_TRUE(dialed.ok()) << dialed.err->text();
