@@ -1,6 +1,6 @@
 #pragma once
-// libcurl as found on the user's machine, loaded at run time (so the file runs wherever some libcurl
-// of the version needed is installed, whatever its TLS flavour).
+// libcurl as found on the user's machine, loaded at run time, for systems that ship one (macOS,
+// curl_library_macos.cpp): the file then needs no libcurl of its own, whatever the system's TLS.
 #include <initializer_list>
 
 #include "http/curl_library.h"
@@ -14,12 +14,6 @@ struct CurlSystem {
   unsigned floor;
   const char* floorText;
 };
-
-// Linux: the distribution's package, of a version that takes protocol restrictions as text.
-inline constexpr CurlSystem kLinuxCurl{
-    "is not installed: install your distribution's libcurl package (libcurl4 on Debian, Ubuntu and "
-    "openSUSE, libcurl on Fedora and RHEL)",
-    kCurlFloor, kCurlFloorText};
 
 // macOS: part of the system; macOS 11, the oldest the file is built for, ships 7.64.1, which the
 // older forms of the protocol restrictions and of the URL error texts serve.

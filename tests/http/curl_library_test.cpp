@@ -12,6 +12,13 @@
 namespace korvane::http {
 namespace {
 
+// A system whose libcurl is a package of its own, of a version that takes protocol restrictions as
+// text (the Linux files once loaded the distribution's this way).
+constexpr CurlSystem kLinuxCurl{
+    "is not installed: install your distribution's libcurl package (libcurl4 on Debian, Ubuntu and "
+    "openSUSE, libcurl on Fedora and RHEL)",
+    kCurlFloor, kCurlFloorText};
+
 TEST(CurlLibrary, AMissingLibraryNamesWhatToInstall) {
   const CurlLibrary l = loadCurl({"libkorvane-absent.so.4", "libkorvane-absent-too.so.4"}, kLinuxCurl);
   EXPECT_EQ(l.error,
