@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "http/certificate_names.h"
+#include "http/ip_address.h"
 #include "text/utf16.h"
 
 namespace korvane::http {
@@ -10,16 +11,6 @@ namespace {
 
 constexpr const char* kUnknownAuthority = "x509: certificate signed by unknown authority";
 constexpr const char* kExpired = "x509: certificate has expired or is not yet valid: ";
-
-std::string addressText(const CRYPT_DATA_BLOB& blob) {
-  wchar_t text[64] = {};
-  if (blob.cbData == 4) {
-    InetNtopW(AF_INET, blob.pbData, text, std::size(text));
-  } else if (blob.cbData == 16) {
-    InetNtopW(AF_INET6, blob.pbData, text, std::size(text));
-  }
-  return text::fromUtf16(text);
-}
 
 CertificateNames namesOf(PCCERT_CONTEXT cert) {
   CertificateNames names;
@@ -43,7 +34,7 @@ CertificateNames namesOf(PCCERT_CONTEXT cert) {
     if (entry.dwAltNameChoice == CERT_ALT_NAME_DNS_NAME)
       names.dnsNames.push_back(text::fromUtf16(entry.pwszDNSName));
     if (entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS)
-      names.addresses.push_back(addressText(entry.IPAddress));
+      names.addresses.push_back(ipAddressText(entry.IPAddress.pbData, entry.IPAddress.cbData));
   }
   LocalFree(info);
   return names;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "errors/errno_text.h"
+#include "http/ip_address.h"
 #include "text/ascii.h"
 
 namespace korvane::http {
@@ -36,11 +37,6 @@ UrlParts partsOf(std::string_view url) {
   parts.host = host;
   parts.port = !port.empty() ? std::string(port) : parts.scheme == "https" ? "443" : "80";
   return parts;
-}
-
-// "127.0.0.1:443", "[::1]:443".
-std::string joinHostPort(const std::string& host, const std::string& port) {
-  return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + port;
 }
 
 bool contains(const std::string& text, std::string_view part) {

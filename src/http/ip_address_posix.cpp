@@ -22,4 +22,11 @@ std::optional<std::array<unsigned char, 16>> ipAddressBytes(std::string_view tex
   return bytes;
 }
 
+std::string ipAddressText(const unsigned char* bytes, std::size_t length) {
+  char text[INET6_ADDRSTRLEN] = {};
+  const int family = length == 4 ? AF_INET : length == 16 ? AF_INET6 : 0;
+  if (family == 0 || inet_ntop(family, bytes, text, sizeof text) == nullptr) return "?";
+  return text;
+}
+
 }  // namespace korvane::http

@@ -2,6 +2,7 @@
 #include <ws2tcpip.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "http/ip_address.h"
 #include "text/utf16.h"
@@ -21,6 +22,13 @@ std::optional<std::array<unsigned char, 16>> ipAddressBytes(std::string_view tex
   if (InetPtonW(AF_INET6, wide.c_str(), &v6) != 1) return std::nullopt;
   std::memcpy(bytes.data(), &v6, 16);
   return bytes;
+}
+
+std::string ipAddressText(const unsigned char* bytes, std::size_t length) {
+  wchar_t text[64] = {};
+  const int family = length == 4 ? AF_INET : length == 16 ? AF_INET6 : 0;
+  if (family == 0 || InetNtopW(family, bytes, text, std::size(text)) == nullptr) return "?";
+  return text::fromUtf16(text);
 }
 
 }  // namespace korvane::http

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "http/certificate_names.h"
+#include "http/ip_address.h"
 #include "http/peer_check.h"
 #include "time/local_time.h"
 
@@ -52,41 +53,6 @@ int timeState(const X509* cert) {
   return 0;
 }
 
-std::string addressText(const ASN1_OCTET_STRING* address) {
-  const unsigned char* b = ASN1_STRING_get0_data(address);
-  const int n = ASN1_STRING_length(address);
-  std::string text;
-  if (n == 4) {
-    for (int i = 0; i < 4; ++i) text += (i ? "." : "") + std::to_string(b[i]);
-    return text;
-  }
-  if (n != 16) return "?";
-  // The shortest form: the longest run of zero groups (two or more) written as "::".
-  int runStart = -1, runLength = 0;
-  for (int i = 0; i < 8;) {
-    if (b[2 * i] == 0 && b[2 * i + 1] == 0) {
-      int j = i;
-      while (j < 8 && b[2 * j] == 0 && b[2 * j + 1] == 0) ++j;
-      if (j - i > runLength && j - i >= 2) runStart = i, runLength = j - i;
-      i = j;
-    } else {
-      ++i;
-    }
-  }
-  char group[8];
-  for (int i = 0; i < 8; ++i) {
-    if (i == runStart) {
-      text += "::";
-      i += runLength - 1;
-      continue;
-    }
-    if (!text.empty() && text.back() != ':') text += ':';
-    std::snprintf(group, sizeof group, "%x", (b[2 * i] << 8) | b[2 * i + 1]);
-    text += group;
-  }
-  return text;
-}
-
 CertificateNames namesOf(X509* cert) {
   CertificateNames names;
   int critical = 0;
@@ -101,7 +67,9 @@ CertificateNames namesOf(X509* cert) {
         names.dnsNames.emplace_back(reinterpret_cast<const char*>(ASN1_STRING_get0_data(dns)),
                                     static_cast<std::size_t>(ASN1_STRING_length(dns)));
       } else if (name->type == GEN_IPADD) {
-        names.addresses.push_back(addressText(name->d.iPAddress));
+        names.addresses.push_back(
+            ipAddressText(ASN1_STRING_get0_data(name->d.iPAddress),
+                          static_cast<std::size_t>(ASN1_STRING_length(name->d.iPAddress))));
       }
     }
     GENERAL_NAMES_free(alternatives);

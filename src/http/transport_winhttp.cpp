@@ -26,6 +26,7 @@
 #include "errors/system_error.h"
 #include "http/answer_reader.h"
 #include "http/certificate_check_windows.h"
+#include "http/ip_address.h"
 #include "http/tls_probe_windows.h"
 #include "http/transport.h"
 #include "text/ascii.h"
@@ -65,7 +66,7 @@ struct Target {
   std::string hostHeader() const {
     return port == (https ? 443 : 80) ? shownHost() : shownHost() + ":" + std::to_string(port);
   }
-  std::string hostAndPort() const { return shownHost() + ":" + std::to_string(port); }
+  std::string hostAndPort() const { return joinHostPort(hostText(), std::to_string(port)); }
 };
 
 // The scheme of a URL in lower case ("" when it has none): letters, digits, "+", "-" and "." after a
@@ -164,14 +165,11 @@ std::string trimmed(std::string_view s) {
 
 // The address a Go client names for a host: an IPv6 address in brackets, then the port.
 std::string addressAndPort(const std::wstring& address, INTERNET_PORT port) {
-  const std::string a = text::fromUtf16(address);
-  return (a.find(':') != std::string::npos ? "[" + a + "]" : a) + ":" + std::to_string(port);
+  return joinHostPort(text::fromUtf16(address), std::to_string(port));
 }
 
 bool isAddress(const std::wstring& host) {
-  in_addr v4{};
-  in6_addr v6{};
-  return InetPtonW(AF_INET, host.c_str(), &v4) == 1 || InetPtonW(AF_INET6, host.c_str(), &v6) == 1;
+  return ipAddressBytes(text::fromUtf16(host)).has_value();
 }
 
 // How far WinHTTP got with a request, told by its status callback: which failure a time-out is, and
